@@ -1,0 +1,32 @@
+#!/bin/sh
+# Runs a Windows program under Wine: quietly, without the .NET and HTML
+# add-ons, in a prefix of the program's own build folder unless WINEPREFIX
+# names one.  The first run makes the prefix, once, even when many tests
+# start together.
+set -e
+[ $# -ge 1 ] || { echo "usage: wine-run.sh PROGRAM.exe [ARG...]" >&2; exit 2; }
+
+if [ -z "$WINEPREFIX" ]; then
+	WINEPREFIX=$(cd "$(dirname "$1")" && pwd)/wineprefix
+fi
+WINEDEBUG=-all
+WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+
+if [ -z "$KOVRIN_WINE" ]; then
+	for w in wine64 /usr/lib/wine/wine64 wine; do
+		if command -v "$w" >/dev/null 2>&1; then KOVRIN_WINE=$w; break; fi
+	done
+fi
+[ -n "$KOVRIN_WINE" ] || { echo "wine-run.sh: Wine is not installed" >&2; exit 2; }
+export KOVRIN_WINE
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+	mkdir -p "$(dirname "$WINEPREFIX")"
+	flock "$WINEPREFIX.lock" sh -c '
+		if [ ! -f "$WINEPREFIX/system.reg" ]; then
+			"$KOVRIN_WINE" wineboot -i >/dev/null 2>&1 || true
+			wineserver -w || true
+		fi'
+fi
+exec "$KOVRIN_WINE" "$@"

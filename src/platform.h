@@ -1,0 +1,47 @@
+// The few things the walk asks of the operating system: the working
+// directory, a listing of it, and the command interpreter.  Each platform
+// has one source file that provides them; the build picks which.
+#ifndef KOVRIN_PLATFORM_H
+#define KOVRIN_PLATFORM_H
+
+// Every path buffer and the command line hold this many bytes: the Windows
+// path limit (MAX_PATH), that is 259 bytes of text and the terminating zero.
+enum { PATH_BUFFER = 260 };
+
+// The attribute bit that marks a directory in a listing entry; it has the
+// value of FILE_ATTRIBUTE_DIRECTORY so that Windows passes its bits through.
+enum { ENTRY_DIRECTORY = 0x10 };
+
+// One entry of a directory listing: its attribute bits and its bare name.
+struct list_entry {
+	unsigned int attributes;
+	char name[PATH_BUFFER];
+};
+
+// An open listing; null when none could be opened.
+typedef void *list_handle;
+
+// Reads the full path of the working directory into buf, which holds size
+// bytes.  Returns 0, or -1 when the path and its terminator do not fit or
+// the path cannot be read.
+int cwd_read(char *buf, int size);
+
+// Changes the working directory to path, relative or full.  Returns 0 or -1.
+int cwd_change(const char *path);
+
+// Opens a listing of the working directory for pattern and reads its first
+// entry into *entry.  Returns null when there is no listing or no entry.
+list_handle list_open(const char *pattern, list_entry *entry);
+
+// Steps the listing to its next entry.  Returns 0, or -1 when the listing
+// has ended for whatever reason.
+int list_next(list_handle list, list_entry *entry);
+
+void list_close(list_handle list);
+
+// Runs cmdline through the platform's command interpreter in the working
+// directory and waits for it to end.  What the command returns is not the
+// walk's business.
+void run_command(const char *cmdline);
+
+#endif

@@ -1,0 +1,92 @@
+// The walk's operating system calls on POSIX systems: getcwd, chdir,
+// opendir/readdir and system, with /bin/sh as the interpreter.
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <dirent.h>
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform.h"
+
+// A name from readdir always fits in an entry, so it is never cut short.
+static_assert(NAME_MAX < PATH_BUFFER, "directory entry names must fit");
+
+int cwd_read(char *buf, int size)
+{
+	return getcwd(buf, (size_t)size) != nullptr ? 0 : -1;
+}
+
+int cwd_change(const char *path)
+{
+	return chdir(path) == 0 ? 0 : -1;
+}
+
+// The listing's own entry type decides.  A symbolic link is a link, not a
+// directory, and is not entered: the working directory is kept as a
+// physical path, so a link back to an ancestor would otherwise be walked
+// without the path limit that bounds the depth.
+static bool is_directory(const struct dirent *d)
+{
+	struct stat st;
+
+	if (d->d_type != DT_UNKNOWN)
+		return d->d_type == DT_DIR;
+	return lstat(d->d_name, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int list_next(list_handle list, list_entry *entry)
+{
+	const struct dirent *d = readdir((DIR *)list);
+
+	if (d == nullptr)
+		return -1;
+	entry->attributes = is_directory(d) ? ENTRY_DIRECTORY : 0;
+	strcpy(entry->name, d->d_name);
+	return 0;
+}
+
+// readdir has no pattern: it yields every name, which is what the walk's
+// only pattern, "*.*", means on Windows.
+list_handle list_open(const char *pattern, list_entry *entry)
+{
+	DIR *dir;
+
+	(void)pattern;
+	dir = opendir(".");
+	if (dir == nullptr)
+		return nullptr;
+	if (list_next(dir, entry) != 0) {
+		closedir(dir);
+		return nullptr;
+	}
+	return dir;
+}
+
+void list_close(list_handle list)
+{
+	closedir((DIR *)list);
+}
+
+// system() ignores SIGINT and SIGQUIT in the caller while the command runs,
+// so a Ctrl-C would end only the command and the walk would go on.  On
+// Windows the interrupt ends the program.  To give the same result, when
+// the command died of one of these signals, die of it too.
+void run_command(const char *cmdline)
+{
+	int status = system(cmdline);
+	int sig;
+
+	if (status == -1 || !WIFSIGNALED(status))
+		return;
+	sig = WTERMSIG(status);
+	if (sig != SIGINT && sig != SIGQUIT)
+		return;
+	signal(sig, SIG_DFL);
+	raise(sig);
+}

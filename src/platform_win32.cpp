@@ -1,0 +1,61 @@
+// The walk's operating system calls on Windows: the C runtime's _getcwd,
+// _chdir and system, and the Win32 directory listing.
+
+#include <windows.h>
+
+#include <direct.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform.h"
+
+static_assert(sizeof(((WIN32_FIND_DATAA *)nullptr)->cFileName) <= PATH_BUFFER,
+	      "listing names must fit in an entry");
+
+int cwd_read(char *buf, int size)
+{
+	return _getcwd(buf, size) != nullptr ? 0 : -1;
+}
+
+int cwd_change(const char *path)
+{
+	return _chdir(path) == 0 ? 0 : -1;
+}
+
+static void copy_entry(const WIN32_FIND_DATAA *found, list_entry *entry)
+{
+	entry->attributes = (unsigned int)found->dwFileAttributes;
+	strcpy(entry->name, found->cFileName);
+}
+
+list_handle list_open(const char *pattern, list_entry *entry)
+{
+	WIN32_FIND_DATAA found;
+	HANDLE h = FindFirstFileA(pattern, &found);
+
+	if (h == INVALID_HANDLE_VALUE)
+		return nullptr;
+	copy_entry(&found, entry);
+	return h;
+}
+
+int list_next(list_handle list, list_entry *entry)
+{
+	WIN32_FIND_DATAA found;
+
+	if (!FindNextFileA((HANDLE)list, &found))
+		return -1;
+	copy_entry(&found, entry);
+	return 0;
+}
+
+void list_close(list_handle list)
+{
+	FindClose((HANDLE)list);
+}
+
+void run_command(const char *cmdline)
+{
+	system(cmdline);
+}

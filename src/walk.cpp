@@ -1,0 +1,69 @@
+// The tree walk: one level per directory on the way down.
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform.h"
+#include "walk.h"
+
+// Error lines, as Shift_JIS bytes: "_getcwd()でエラー\n" and
+// "_chdir(\"%s\")でエラー\n" ("でエラー": ended in an error).
+#define MSG_GETCWD "_getcwd()\x82\xc5\x83\x47\x83\x89\x81\x5b\n"
+#define MSG_CHDIR "_chdir(\"%s\")\x82\xc5\x83\x47\x83\x89\x81\x5b\n"
+
+// The listing pattern; on Windows it matches every name, dotted or not.
+static const char ALL_NAMES[] = "*.*";
+
+static bool is_dot_or_dotdot(const char *name)
+{
+	return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
+}
+
+int walk_tree(const char *dir, const char *cmdline)
+{
+	char saved[PATH_BUFFER];   // where we came from; we go back there
+	char entered[PATH_BUFFER]; // read only to prove the path fits
+	list_entry entry;
+	list_handle list;
+	int status;
+
+	if (cwd_read(saved, sizeof saved) != 0) {
+		printf(MSG_GETCWD);
+		return -1;
+	}
+	if (cwd_change(dir) != 0) {
+		printf(MSG_CHDIR, dir);
+		return -1;
+	}
+	if (cwd_read(entered, sizeof entered) != 0) {
+		printf(MSG_GETCWD);
+		return -1;
+	}
+
+	run_command(cmdline);
+
+	// Listed only now, so that what the command made or removed here
+	// is what gets walked.
+	list = list_open(ALL_NAMES, &entry);
+	if (list != nullptr) {
+		do {
+			if ((entry.attributes & ENTRY_DIRECTORY) == 0 ||
+			    is_dot_or_dotdot(entry.name))
+				continue;
+			status = walk_tree(entry.name, cmdline);
+			if (status != 0) {
+				// The walk is over; stay where the failure
+				// happened and say nothing more.
+				list_close(list);
+				return status;
+			}
+		} while (list_next(list, &entry) == 0);
+		list_close(list);
+	}
+
+	if (cwd_change(saved) != 0) {
+		printf(MSG_CHDIR, saved);
+		return -1;
+	}
+	return 0;
+}

@@ -1,0 +1,301 @@
+// Behaviour of kovrin, case by case, on whichever platform it was built
+// for: /bin/sh runs the commands on POSIX, cmd.exe on Windows.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "harness.h"
+
+using args_t = std::vector<std::string>;
+
+// "実行したい場所に移動して kovrin <実行するコマンド...>" in code page 932.
+static const char USAGE[] =
+	"\x8e\xc0\x8d\x73\x82\xb5\x82\xbd\x82\xa2\x8f\xea\x8f\x8a\x82\xc9"
+	"\x88\xda\x93\xae\x82\xb5\x82\xc4 kovrin <"
+	"\x8e\xc0\x8d\x73\x82\xb7\x82\xe9\x83\x52\x83\x7d\x83\x93\x83\x68"
+	"...>\n";
+static const std::string BANNER_AND_USAGE =
+	std::string("kovrin 0.06  Copyright (C) 2026 the kovrin developers\n") +
+	USAGE;
+
+struct walk_case {
+	const char *name;       // what kovrin does, as a sentence
+	const char *tree;       // made below the start folder, see fixture
+	args_t args;            // kovrin's arguments
+	args_t windows_args;    // cmd.exe's spelling, where it differs
+	std::string expected;   // standard output, see expected_text
+	int status;             // what main returns
+	const char *present;    // paths below the start folder made by the run
+	const char *absent;     // paths the run removed
+	const char *run_as;     // start a copy of kovrin under this name
+};
+
+static void PrintTo(const walk_case &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+static const walk_case CASES[] = {
+	{"prints_banner_and_usage_when_called_without_arguments", "a/", {}, {},
+	 BANNER_AND_USAGE, 0, "", "", nullptr},
+	{"names_itself_kovrin_whatever_name_it_was_started_under", "", {}, {},
+	 BANNER_AND_USAGE, 0, "", "", "renamed"},
+	{"runs_once_in_a_folder_without_subfolders", "", {"probe", "pwd"}, {},
+	 "{R}\n", 0, "", "", nullptr},
+	{"visits_every_folder_once_parents_first_in_listing_order",
+	 "b/ a/ a/x/ a/x/y/ a/f.txt c.d/ .hidden/ m/n/ m/x.d z/ q/ sub q/dir",
+	 {"probe", "pwd"}, {}, "{WALK}", 0, "", "", nullptr},
+	{"joins_arguments_losing_their_grouping", "",
+	 {"probe", "args", "a  b", "c"}, {}, "[a][b][c]\n", 0, "", "", nullptr},
+	{"ends_the_command_line_with_one_blank", "", {"echo", "a", "b\\"},
+	 {"echo", "a", "b"}, "a b \n", 0, "", "", nullptr},
+	{"runs_a_single_empty_argument_as_a_blank_line_everywhere", "a/ a/b/",
+	 {""}, {}, "", 0, "", "", nullptr},
+	{"hands_on_a_redirection_that_takes_effect_in_every_folder", "a/ a/b/",
+	 {"probe pwd > list.txt"}, {}, "", 0,
+	 "list.txt a/list.txt a/b/list.txt", "", nullptr},
+	{"hands_on_command_separators", "a/", {"probe args 1 && probe args 2"},
+	 {}, "[1]\n[2]\n[1]\n[2]\n", 0, "", "", nullptr},
+	{"goes_on_when_the_command_fails_everywhere", "a/ a/b/ c/",
+	 {"probe", "fail"}, {}, "{WALK}", 0, "", "", nullptr},
+	{"walks_folders_the_command_makes_and_not_those_it_removes", "gone/",
+	 {"probe", "swap"}, {}, "{R}\n{R}/new\n", 0, "new", "gone", nullptr},
+};
+
+class walk_table : public ::testing::TestWithParam<walk_case> {};
+
+static std::vector<std::string> words(const char *list)
+{
+	std::vector<std::string> out;
+	std::string w;
+
+	for (const char *p = list; *p != '\0'; p++) {
+		if (*p != ' ') {
+			w += *p;
+		} else if (!w.empty()) {
+			out.push_back(w);
+			w.clear();
+		}
+	}
+	if (!w.empty())
+		out.push_back(w);
+	return out;
+}
+
+TEST_P(walk_table, behaves)
+{
+	const walk_case &c = GetParam();
+	fixture fx(c.tree);
+	std::string program = kovrin_program();
+	const args_t &args = target_is_windows() && !c.windows_args.empty()
+				     ? c.windows_args
+				     : c.args;
+
+	if (c.run_as != nullptr) {
+		fs::create_directories(fx.base / "bin");
+		fs::path copy = fx.base / "bin" /
+				(std::string(c.run_as) +
+				 (target_is_windows() ? ".exe" : ""));
+		fs::copy_file(program, copy);
+		program = copy.string();
+	}
+	std::string expected = expected_text(c.expected, fx);
+
+	run_result r = run_program(program, args, fx.root.string());
+
+	EXPECT_EQ(r.out, expected);
+	EXPECT_EQ(r.signal, 0);
+	EXPECT_EQ(r.status, reported_status(c.status));
+	for (const std::string &p : words(c.present))
+		EXPECT_TRUE(fs::exists(fx.root / p)) << p << " was not made";
+	for (const std::string &p : words(c.absent))
+		EXPECT_FALSE(fs::exists(fx.root / p)) << p << " is still there";
+}
+
+INSTANTIATE_TEST_SUITE_P(kovrin, walk_table, ::testing::ValuesIn(CASES),
+			 [](const ::testing::TestParamInfo<walk_case> &p) {
+				 return std::string(p.param.name);
+			 });
+
+// The listing order shows only if the platform's listing is not sorted;
+// where it is, the case above cannot tell sorting from listing.
+TEST(kovrin, visiting_order_case_would_catch_sorting)
+{
+	if (target_is_windows())
+		GTEST_SKIP() << "Wine's listing of a Unix folder comes sorted";
+	fixture fx("b/ a/ c.d/ .hidden/ m/ z/ q/ k/ e/ t/");
+	std::vector<fs::path> order = walk_order(fx.root);
+	std::vector<fs::path> sorted = order;
+	std::sort(sorted.begin(), sorted.end());
+	EXPECT_NE(order, sorted);
+
+	run_result r = run_program(kovrin_program(), {"probe", "pwd"},
+				   fx.root.string());
+	EXPECT_EQ(r.out, cwd_lines(order));
+	EXPECT_EQ(r.status, 0);
+}
+
+// A folder that the listing gave but that cannot be entered: here the
+// command in an earlier sibling removes it.  Its name is full of format
+// directives, which must come out as they stand.
+TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
+{
+	const std::string name = "v%s%n%x";
+	fixture fx(name + "/");
+	fs::path victim = fx.root / name;
+
+	// Add siblings until one is listed before the victim (it will remove
+	// the victim) and one after it (it must not be visited).
+	std::vector<fs::path> order;
+	size_t at = 0;
+	for (int i = 0; i < 40; i++) {
+		fs::create_directory(fx.root /
+				     ((i % 2 ? "~" : "a") + std::to_string(i)));
+		order = walk_order(fx.root);
+		at = (size_t)(std::find(order.begin(), order.end(), victim) -
+			      order.begin());
+		if (at > 1 && at + 1 < order.size())
+			break;
+	}
+	ASSERT_TRUE(at > 1 && at + 1 < order.size());
+	std::ofstream(order[1] / "victim") << name << "\n";
+	std::vector<fs::path> before(order.begin(), order.begin() + (long)at);
+
+	run_result r = run_program(kovrin_program(), {"probe", "unlink-sib"},
+				   fx.root.string());
+
+	EXPECT_EQ(r.out, cwd_lines(before) + chdir_error(name));
+	EXPECT_EQ(r.status, reported_status(-1));
+	EXPECT_FALSE(fs::exists(victim));
+}
+
+// Makes a chain of folders below from whose last full path is exactly
+// length bytes long, as the platform spells it; returns the chain.
+static std::vector<fs::path> chain_of_length(const fs::path &from,
+					     size_t length)
+{
+	std::vector<fs::path> chain;
+	fs::path p = from;
+	size_t have = from.string().size();
+
+	while (have < length) {
+		// Names of at most 100 bytes, and never a last one of less
+		// than two (a separator and one byte).
+		size_t left = length - have - 1;
+		size_t n = left > 100 ? (left - 100 < 2 ? 90 : 100) : left;
+		p /= std::string(n, 'd');
+		have += n + 1;
+		chain.push_back(p);
+	}
+	fs::create_directories(p);
+	return chain;
+}
+
+TEST(kovrin, runs_where_the_full_path_is_259_bytes_and_stops_where_it_is_260)
+{
+	for (size_t length : {259u, 260u}) {
+		SCOPED_TRACE("deepest full path of " + std::to_string(length));
+		fixture fx;
+		std::vector<fs::path> chain = chain_of_length(fx.root, length);
+		ASSERT_EQ(chain.back().string().size(), length);
+		std::vector<fs::path> visited = {fx.root};
+		visited.insert(visited.end(), chain.begin(), chain.end() - 1);
+		std::string expected = cwd_lines(visited);
+		if (length == 259)
+			expected += cwd_lines({chain.back()});
+		else
+			expected += getcwd_error();
+
+		run_result r = run_program(kovrin_program(), {"probe", "pwd"},
+					   fx.root.string());
+
+		EXPECT_EQ(r.out, expected);
+		EXPECT_EQ(r.status, reported_status(length == 259 ? 0 : -1));
+	}
+}
+
+TEST(kovrin, runs_nothing_when_the_start_folder_path_is_over_259_bytes)
+{
+	fixture fx("a/");
+	std::vector<fs::path> chain = chain_of_length(fx.root, 300);
+	fs::create_directory(chain.back() / "below");
+
+	run_result r = run_program(kovrin_program(), {"probe", "pwd"},
+				   chain.back().string());
+
+	EXPECT_EQ(r.out, getcwd_error());
+	EXPECT_EQ(r.status, reported_status(-1));
+}
+
+// A command that makes a subfolder wherever it runs leads the walk down
+// until the full path no longer fits.
+TEST(kovrin, follows_a_command_that_makes_a_subfolder_everywhere_to_the_limit)
+{
+	fixture fx;
+	std::vector<fs::path> visited;
+	for (fs::path p = fx.root; p.string().size() <= 259; p /= "d")
+		visited.push_back(p);
+
+	run_result r = run_program(kovrin_program(),
+				   {"probe pwd && mkdir d"}, fx.root.string());
+
+	EXPECT_EQ(r.out, cwd_lines(visited) + getcwd_error());
+	EXPECT_EQ(r.status, reported_status(-1));
+	EXPECT_TRUE(fs::is_directory(visited.back() / "d"));
+}
+
+// "probe args X" with its blanks takes 12 bytes besides X.
+TEST(kovrin, takes_a_command_line_of_259_bytes_and_refuses_260_or_more)
+{
+	struct {
+		size_t pad;
+		bool runs;
+	} const limits[] = {
+		{247, true},
+		{248, false},
+		{target_is_windows() ? 30000u : 100000u, false},
+	};
+	for (const auto &l : limits) {
+		SCOPED_TRACE("command line of " + std::to_string(l.pad + 12) +
+			     " bytes");
+		fixture fx("a/");
+		std::string pad(l.pad, 'x');
+
+		run_result r = run_program(kovrin_program(),
+					   {"probe", "args", pad},
+					   fx.root.string());
+
+		if (l.runs) {
+			EXPECT_EQ(r.out, with_line_ends("[" + pad + "]\n[" +
+							 pad + "]\n"));
+			EXPECT_EQ(r.status, 0);
+		} else {
+			EXPECT_EQ(r.out, too_long_error());
+			EXPECT_EQ(r.status, reported_status(-1));
+		}
+	}
+}
+
+// The limit counts the blank after every argument, not only their bytes.
+TEST(kovrin, counts_one_blank_per_argument_against_the_limit)
+{
+	fixture fx;
+	// "probe args " is 11 bytes; 124 arguments of one byte take 248.
+	args_t args = {"probe", "args"};
+	for (int i = 0; i < 124; i++)
+		args.push_back("y");
+	run_result fits = run_program(kovrin_program(), args, fx.root.string());
+	args.push_back("y");
+	run_result over = run_program(kovrin_program(), args, fx.root.string());
+
+	EXPECT_EQ(fits.status, 0);
+	EXPECT_EQ(fits.out.size(), 124 * 3 + std::string(line_end()).size());
+	EXPECT_EQ(over.out, too_long_error());
+	EXPECT_EQ(over.status, reported_status(-1));
+}

@@ -1,0 +1,156 @@
+#include "fixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "harness.h"
+
+static std::string unique_name()
+{
+	static std::atomic<unsigned> counter{0};
+	auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+	std::ostringstream s;
+
+	s << "kovrin-test-" << std::hex << (unsigned long long)now << "-"
+	  << counter++;
+	return s.str();
+}
+
+fixture::fixture(const std::string &tree)
+{
+	base = fs::temp_directory_path() / unique_name();
+	fs::create_directories(base / "tree");
+	root = fs::canonical(base / "tree");
+
+	std::istringstream items(tree);
+	std::string item;
+	while (items >> item) {
+		if (item.back() == '/')
+			fs::create_directories(root / item);
+		else
+			std::ofstream(root / item) << "x\n";
+	}
+}
+
+fixture::~fixture()
+{
+	std::error_code ec;
+
+	// A case may have locked a folder; open everything before removal.
+	for (auto it = fs::recursive_directory_iterator(
+		     base, fs::directory_options::skip_permission_denied, ec);
+	     !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+		fs::permissions(it->path(), fs::perms::owner_all,
+				fs::perm_options::add, ec);
+	fs::remove_all(base, ec);
+}
+
+std::string fixture::root_text() const
+{
+	return root.string();
+}
+
+std::string kovrin_program()
+{
+	return self_folder() + path_separator() +
+	       (target_is_windows() ? "kovrin.exe" : "kovrin");
+}
+
+std::string probe_program()
+{
+	return self_folder() + path_separator() +
+	       (target_is_windows() ? "probe.exe" : "probe");
+}
+
+static bool walked_as_folder(const fs::directory_entry &e)
+{
+	std::error_code ec;
+
+	// Windows goes by the directory attribute, links included; the POSIX
+	// build goes by the entry's own type and does not follow links.
+	if (target_is_windows())
+		return e.is_directory(ec);
+	return e.symlink_status(ec).type() == fs::file_type::directory;
+}
+
+static void walk_below(const fs::path &dir, std::vector<fs::path> *out)
+{
+	out->push_back(dir);
+	for (const fs::directory_entry &e : fs::directory_iterator(dir))
+		if (walked_as_folder(e))
+			walk_below(e.path(), out);
+}
+
+std::vector<fs::path> walk_order(const fs::path &root)
+{
+	std::vector<fs::path> out;
+
+	walk_below(root, &out);
+	return out;
+}
+
+std::string with_line_ends(const std::string &text)
+{
+	std::string out;
+
+	for (char c : text) {
+		if (c == '\n')
+			out += line_end();
+		else
+			out += c;
+	}
+	return out;
+}
+
+std::string cwd_lines(const std::vector<fs::path> &folders)
+{
+	std::string out;
+
+	for (const fs::path &p : folders)
+		out += p.string() + line_end();
+	return out;
+}
+
+static void replace_all(std::string *s, const std::string &from,
+			const std::string &to)
+{
+	for (size_t at = s->find(from); at != std::string::npos;
+	     at = s->find(from, at + to.size()))
+		s->replace(at, from.size(), to);
+}
+
+std::string expected_text(const std::string &tmpl, const fixture &fx)
+{
+	std::string out;
+
+	for (char c : tmpl)
+		out += c == '/' ? path_separator() : c;
+	out = with_line_ends(out);
+	if (out.find("{WALK}") != std::string::npos)
+		replace_all(&out, "{WALK}", cwd_lines(walk_order(fx.root)));
+	replace_all(&out, "{R}", fx.root_text());
+	return out;
+}
+
+// "でエラー" and "コマンドラインが長すぎます" in code page 932.
+static const char DE_ERAA[] = "\x82\xc5\x83\x47\x83\x89\x81\x5b";
+static const char TOO_LONG[] =
+	"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x89\x83\x43\x83\x93\x82\xaa"
+	"\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7";
+
+std::string getcwd_error()
+{
+	return std::string("_getcwd()") + DE_ERAA + line_end();
+}
+
+std::string chdir_error(const std::string &name)
+{
+	return "_chdir(\"" + name + "\")" + DE_ERAA + line_end();
+}
+
+std::string too_long_error()
+{
+	return std::string(TOO_LONG) + line_end();
+}

@@ -1,0 +1,53 @@
+// Trees made on the fly for one test case, and the bytes expected of them.
+#ifndef KOVRIN_TESTS_FIXTURE_H
+#define KOVRIN_TESTS_FIXTURE_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// A fresh folder of its own for one case, removed when the case ends:
+// base holds the tree to walk, root, and anything else the case needs.
+struct fixture {
+	fs::path base;
+	fs::path root;
+
+	// tree lists what to make below root, separated by blanks: "a/" is a
+	// folder, "a/f" a file.
+	explicit fixture(const std::string &tree = "");
+	~fixture();
+	fixture(const fixture &) = delete;
+	fixture &operator=(const fixture &) = delete;
+
+	// root as the platform spells it in a full path.
+	std::string root_text() const;
+};
+
+// The program under test and the probe command, beside the test program.
+std::string kovrin_program();
+std::string probe_program();
+
+// Expected bytes from a template written for POSIX: "/" becomes the
+// platform's path separator, "\n" its line end, "{R}" the full path of
+// root, and "{WALK}" one line per folder of the tree below root (root
+// first) in the order the walk must visit them.
+std::string expected_text(const std::string &tmpl, const fixture &fx);
+
+// The folders below and including root in visiting order: depth first,
+// each before its subfolders, in the platform's listing order, unsorted.
+std::vector<fs::path> walk_order(const fs::path &root);
+
+// A line that names each folder of a list, as "probe pwd" prints them.
+std::string cwd_lines(const std::vector<fs::path> &folders);
+
+// The program's own error lines and messages, as Shift_JIS bytes.
+std::string getcwd_error();
+std::string chdir_error(const std::string &name);
+std::string too_long_error();
+
+// The platform's spelling of text written in a text stream.
+std::string with_line_ends(const std::string &text);
+
+#endif

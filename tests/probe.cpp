@@ -1,0 +1,59 @@
+// kovrin_probe: a command for the tests to run in every directory, with
+// the same output on every platform and whatever the interpreter.
+//
+//   probe pwd            prints the working directory
+//   probe args A...      prints each argument in brackets
+//   probe fail           prints the working directory, exits with 3
+//   probe swap           prints the working directory; where a folder
+//                        "gone" is, removes it and makes "new"
+//   probe unlink-sib     prints the working directory; where a file
+//                        "victim" is, removes the sibling folder it names
+//   probe touch NAME     prints the working directory, makes file NAME
+//                        and waits to be interrupted (at most 30 s)
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+static void print_cwd()
+{
+	printf("%s\n", fs::current_path().string().c_str());
+	fflush(stdout);
+}
+
+int main(int argc, char **argv)
+{
+	std::string verb = argc > 1 ? argv[1] : "";
+	std::error_code ec;
+
+	if (verb == "args") {
+		for (int i = 2; i < argc; i++)
+			printf("[%s]", argv[i]);
+		printf("\n");
+		return 0;
+	}
+	print_cwd();
+	if (verb == "fail")
+		return 3;
+	if (verb == "swap" && fs::is_directory("gone")) {
+		fs::remove("gone", ec);
+		fs::create_directory("new", ec);
+	}
+	if (verb == "unlink-sib" && fs::exists("victim")) {
+		std::ifstream in("victim");
+		std::string name;
+		std::getline(in, name);
+		fs::remove(fs::path("..") / name, ec);
+	}
+	if (verb == "touch" && argc > 2) {
+		std::ofstream(argv[2]).put('x');
+		std::this_thread::sleep_for(std::chrono::seconds(30));
+	}
+	return ec ? 1 : 0;
+}
