@@ -197,9 +197,18 @@ static std::vector<fs::path> chain_of_length(const fs::path &from,
 	return chain;
 }
 
-TEST(kovrin, runs_where_the_full_path_is_259_bytes_and_stops_where_it_is_260)
+// The longest full path in which a command can run.  Windows keeps a
+// current directory of at most 258 characters (259 with its trailing
+// backslash); Wine enters a 259-character one but cannot start the
+// interpreter there.
+static size_t deepest_runnable()
 {
-	for (size_t length : {259u, 260u}) {
+	return target_is_windows() ? 258 : 259;
+}
+
+TEST(kovrin, runs_up_to_the_path_limit_and_stops_where_a_path_is_260_bytes)
+{
+	for (size_t length : {deepest_runnable(), (size_t)260}) {
 		SCOPED_TRACE("deepest full path of " + std::to_string(length));
 		fixture fx;
 		std::vector<fs::path> chain = chain_of_length(fx.root, length);
@@ -207,21 +216,21 @@ TEST(kovrin, runs_where_the_full_path_is_259_bytes_and_stops_where_it_is_260)
 		std::vector<fs::path> visited = {fx.root};
 		visited.insert(visited.end(), chain.begin(), chain.end() - 1);
 		std::string expected = cwd_lines(visited);
-		if (length == 259)
-			expected += cwd_lines({chain.back()});
-		else
-			expected += getcwd_error();
+		bool fits = length < 260;
+		expected += fits ? cwd_lines({chain.back()}) : getcwd_error();
 
 		run_result r = run_program(kovrin_program(), {"probe", "pwd"},
 					   fx.root.string());
 
 		EXPECT_EQ(r.out, expected);
-		EXPECT_EQ(r.status, reported_status(length == 259 ? 0 : -1));
+		EXPECT_EQ(r.status, reported_status(fits ? 0 : -1));
 	}
 }
 
 TEST(kovrin, runs_nothing_when_the_start_folder_path_is_over_259_bytes)
 {
+	if (target_is_windows())
+		GTEST_SKIP() << "no Windows program starts in such a folder";
 	fixture fx("a/");
 	std::vector<fs::path> chain = chain_of_length(fx.root, 300);
 	fs::create_directory(chain.back() / "below");
@@ -238,12 +247,19 @@ TEST(kovrin, runs_nothing_when_the_start_folder_path_is_over_259_bytes)
 TEST(kovrin, follows_a_command_that_makes_a_subfolder_everywhere_to_the_limit)
 {
 	fixture fx;
+	// Start where the paths down the chain have the parity that meets
+	// the longest runnable one.
+	fs::path start = fx.root / "s";
+	if ((start.string().size() ^ deepest_runnable()) & 1)
+		start += "s";
+	fs::create_directory(start);
 	std::vector<fs::path> visited;
-	for (fs::path p = fx.root; p.string().size() <= 259; p /= "d")
+	for (fs::path p = start; p.string().size() <= 259; p /= "d")
 		visited.push_back(p);
+	ASSERT_EQ(visited.back().string().size(), deepest_runnable());
 
 	run_result r = run_program(kovrin_program(),
-				   {"probe pwd && mkdir d"}, fx.root.string());
+				   {"probe pwd && mkdir d"}, start.string());
 
 	EXPECT_EQ(r.out, cwd_lines(visited) + getcwd_error());
 	EXPECT_EQ(r.status, reported_status(-1));
