@@ -24,7 +24,7 @@
 // Joins argv[1..argc-1] into line, each argument followed by one blank,
 // bytes unchanged.  Returns -1, leaving line unfinished, when the result
 // and its terminator would not fit in size bytes.
-static int join_arguments(char *line, size_t size, int argc, char **argv)
+static int join_arguments(int argc, char **argv, char *line, size_t size)
 {
 	size_t used = 0;
 	int i;
@@ -55,7 +55,7 @@ int main(int argc, char **argv)
 	}
 
 	strcpy(start, ".");
-	if (join_arguments(cmdline, sizeof cmdline, argc, argv) != 0) {
+	if (join_arguments(argc, argv, cmdline, sizeof cmdline) != 0) {
 		printf(MSG_TOO_LONG);
 		return -1;
 	}

@@ -42,12 +42,13 @@ static bool is_directory(const struct dirent *d)
 
 int list_next(list_handle list, list_entry *entry)
 {
-	const struct dirent *d = readdir((DIR *)list);
+	const struct dirent *d = readdir(static_cast<DIR *>(list));
 
 	if (d == nullptr)
 		return -1;
 	entry->attributes = is_directory(d) ? ENTRY_DIRECTORY : 0;
-	strcpy(entry->name, d->d_name);
+	// Fits: NAME_MAX < PATH_BUFFER, as asserted above.
+	strcpy(entry->name, d->d_name); // NOLINT(clang-analyzer-security.insecureAPI.strcpy)
 	return 0;
 }
 
@@ -70,7 +71,7 @@ list_handle list_open(const char *pattern, list_entry *entry)
 
 void list_close(list_handle list)
 {
-	closedir((DIR *)list);
+	closedir(static_cast<DIR *>(list));
 }
 
 // system() ignores SIGINT and SIGQUIT in the caller while the command runs,
@@ -79,7 +80,8 @@ void list_close(list_handle list)
 // the command died of one of these signals, die of it too.
 void run_command(const char *cmdline)
 {
-	int status = system(cmdline);
+	// Running the user's command line is what kovrin is for.
+	int status = system(cmdline); // NOLINT(cert-env33-c)
 	int sig;
 
 	if (status == -1 || !WIFSIGNALED(status))
@@ -87,6 +89,8 @@ void run_command(const char *cmdline)
 	sig = WTERMSIG(status);
 	if (sig != SIGINT && sig != SIGQUIT)
 		return;
-	signal(sig, SIG_DFL);
-	raise(sig);
+	if (signal(sig, SIG_DFL) != SIG_ERR)
+		(void)raise(sig);
+	// Still here only if the signal is blocked: end as a shell reports it.
+	_exit(128 + sig);
 }

@@ -26,7 +26,8 @@ int cwd_change(const char *path)
 static void copy_entry(const WIN32_FIND_DATAA *found, list_entry *entry)
 {
 	entry->attributes = (unsigned int)found->dwFileAttributes;
-	strcpy(entry->name, found->cFileName);
+	// Fits: cFileName is no larger than an entry's name, as asserted above.
+	strcpy(entry->name, found->cFileName); // NOLINT(clang-analyzer-security.insecureAPI.strcpy)
 }
 
 list_handle list_open(const char *pattern, list_entry *entry)
@@ -44,7 +45,7 @@ int list_next(list_handle list, list_entry *entry)
 {
 	WIN32_FIND_DATAA found;
 
-	if (!FindNextFileA((HANDLE)list, &found))
+	if (!FindNextFileA(static_cast<HANDLE>(list), &found))
 		return -1;
 	copy_entry(&found, entry);
 	return 0;
@@ -52,10 +53,11 @@ int list_next(list_handle list, list_entry *entry)
 
 void list_close(list_handle list)
 {
-	FindClose((HANDLE)list);
+	FindClose(static_cast<HANDLE>(list));
 }
 
 void run_command(const char *cmdline)
 {
-	system(cmdline);
+	// Running the user's command line is what kovrin is for.
+	system(cmdline); // NOLINT(cert-env33-c)
 }

@@ -19,13 +19,14 @@ static bool is_dot_or_dotdot(const char *name)
 	return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
 }
 
-int walk_tree(const char *dir, const char *cmdline)
+// Recursive by design, one level per directory on the way down, the depth
+// bounded by the path limit; the argument order is the interface of the walk.
+int walk_tree(const char *dir, const char *cmdline) // NOLINT(misc-no-recursion,bugprone-easily-swappable-parameters)
 {
 	char saved[PATH_BUFFER];   // where we came from; we go back there
 	char entered[PATH_BUFFER]; // read only to prove the path fits
 	list_entry entry;
 	list_handle list;
-	int status;
 
 	if (cwd_read(saved, sizeof saved) != 0) {
 		printf(MSG_GETCWD);
@@ -50,7 +51,7 @@ int walk_tree(const char *dir, const char *cmdline)
 			if ((entry.attributes & ENTRY_DIRECTORY) == 0 ||
 			    is_dot_or_dotdot(entry.name))
 				continue;
-			status = walk_tree(entry.name, cmdline);
+			int status = walk_tree(entry.name, cmdline);
 			if (status != 0) {
 				// The walk is over; stay where the failure
 				// happened and say nothing more.
