@@ -1,21 +1,52 @@
 #!/bin/sh
-# Builds kovrin and runs every test: the native build, then the Windows
-# build under Wine.  What the tests need and the machine lacks is installed
-# with apt-get where that is possible (as root on Debian).  Without the
-# cross compiler or Wine the Windows half is skipped, loudly, unless
-# KOVRIN_REQUIRE_WINDOWS=1, which makes that a failure.
+# Builds kovrin and runs every test: the native build (behaviour cases,
+# static analysis, memory check, manual page, packages), the Windows build
+# under Wine, and the native build again under AddressSanitizer and UBSan.
+#
+# What the tests need and the machine lacks is installed with apt-get where
+# that is possible (as root on Debian).  Without the cross compiler or Wine
+# the Windows half is skipped, loudly, and without an analyser or valgrind
+# its tests are left out, unless KOVRIN_REQUIRE_ALL=1 (as CI sets it), which
+# makes any of that a failure.
 set -eu
 cd "$(dirname "$0")/.."
 
 have() { command -v "$1" >/dev/null 2>&1; }
+have_wine() { have wine64 || [ -x /usr/lib/wine/wine64 ]; }
+have_mingw() { have x86_64-w64-mingw32-g++-posix; }
+
+# Each line: a command that must be found, then the packages that bring it.
+needs="cmake cmake
+g++ g++
+googletest googletest
+mingw g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+wine wine64 wine
+valgrind valgrind
+clang-tidy clang-tidy
+cppcheck cppcheck
+groff groff-base
+mandoc mandoc
+dpkg-deb dpkg"
+
+present() {
+	case $1 in
+	googletest) [ -f /usr/src/googletest/CMakeLists.txt ] ;;
+	mingw) have_mingw ;;
+	wine) have_wine ;;
+	*) have "$1" ;;
+	esac
+}
 
 missing=""
-have cmake || missing="$missing cmake"
-have g++ || missing="$missing g++"
-[ -f /usr/src/googletest/CMakeLists.txt ] || missing="$missing googletest"
-have x86_64-w64-mingw32-g++-posix ||
-	missing="$missing g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64"
-{ have wine64 || [ -x /usr/lib/wine/wine64 ]; } || missing="$missing wine64 wine"
+lacking=""
+while read -r tool packages; do
+	if ! present "$tool"; then
+		missing="$missing $packages"
+		lacking="$lacking $tool"
+	fi
+done <<EOF_NEEDS
+$needs
+EOF_NEEDS
 
 if [ -n "$missing" ]; then
 	if [ "$(id -u)" = 0 ] && have apt-get; then
@@ -27,21 +58,32 @@ if [ -n "$missing" ]; then
 	else
 		echo "== not root or no apt-get; cannot install:$missing"
 	fi
+	lacking=""
+	while read -r tool packages; do
+		present "$tool" || lacking="$lacking $tool"
+	done <<EOF_NEEDS
+$needs
+EOF_NEEDS
 fi
+
+if [ -n "$lacking" ] && [ "${KOVRIN_REQUIRE_ALL:-0}" = 1 ]; then
+	echo "== FAILED: missing, and every test is required:$lacking" >&2
+	exit 1
+fi
+[ -z "$lacking" ] || echo "== missing, their tests are left out:$lacking"
 
 echo "== native build and tests"
 cmake --workflow --preset default
 
-if have x86_64-w64-mingw32-g++-posix &&
-	{ have wine64 || [ -x /usr/lib/wine/wine64 ]; }; then
+if have_mingw && have_wine; then
 	echo "== Windows build and tests under Wine"
 	cmake --workflow --preset windows
-elif [ "${KOVRIN_REQUIRE_WINDOWS:-0}" = 1 ]; then
-	echo "== FAILED: the Windows half cannot run here (no mingw-w64 or Wine)" >&2
-	exit 1
 else
 	echo "######################################################################"
 	echo "## WINDOWS HALF SKIPPED: mingw-w64 or Wine is missing; only the     ##"
 	echo "## native build was tested.                                         ##"
 	echo "######################################################################"
 fi
+
+echo "== native build and tests under AddressSanitizer and UBSan"
+cmake --workflow --preset asan
