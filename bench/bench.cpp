@@ -1,0 +1,372 @@
+// bench: what kovrin costs above the interpreter start that every directory
+// needs, against the floor helper, find -exec and fd -x.
+//
+//   bench [--sizes 1000,10000,100000] [--rounds R] [--wine]
+//
+// For each size it makes a balanced tree of that many directories (the
+// start directory included) in a temporary folder, times every contender
+// in alternating rounds so that drift of the machine falls on all alike,
+// and reports median wall times and their ratios.  A separate pass has
+// kovrin's command read kovrin's own peak resident memory and stack pointer
+// from /proc, and valgrind counts the heap use of the whole process.  With
+// --wine, the Windows build is timed against the Windows floor under Wine.
+// The trees are removed at the end.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// Directories per level of the generated trees.
+static const int FANOUT = 10;
+
+struct contender {
+	std::string name;
+	std::vector<std::string> argv;
+	std::vector<double> seconds;
+};
+
+static std::string here;  // folder of this program, where floor lies
+static std::string build; // folder of kovrin
+
+// Makes a tree of n directories, root included, breadth first with FANOUT
+// children each: every one holds a file, every third a dotted file too;
+// every seventh directory name is hidden and every fifth has a dot in it.
+static void make_tree(const fs::path &root, long n)
+{
+	std::vector<fs::path> queue = {root};
+	fs::create_directory(root);
+	long made = 1;
+	for (size_t at = 0; at < queue.size(); at++) {
+		const fs::path dir = queue[at]; // a copy: the queue grows below
+		std::ofstream(dir / "file.txt") << "x\n";
+		if (at % 3 == 0)
+			std::ofstream(dir / ".dotfile") << "x\n";
+		for (int c = 0; c < FANOUT && made < n; c++, made++) {
+			std::string name = made % 7 == 0   ? ".h" + std::to_string(made)
+					   : made % 5 == 0 ? "d." + std::to_string(made)
+							   : "d" + std::to_string(made);
+			queue.push_back(dir / name);
+			fs::create_directory(queue.back());
+		}
+	}
+}
+
+// Runs argv in cwd with output to /dev/null; returns wall seconds.
+static double run_timed(const std::vector<std::string> &argv,
+			const fs::path &cwd, int *status)
+{
+	std::vector<char *> a;
+	for (const std::string &s : argv)
+		a.push_back(const_cast<char *>(s.c_str()));
+	a.push_back(nullptr);
+
+	auto t0 = std::chrono::steady_clock::now();
+	pid_t pid = fork();
+	if (pid == 0) {
+		int null = open("/dev/null", O_WRONLY);
+		dup2(null, 1);
+		if (chdir(cwd.c_str()) != 0)
+			_exit(126);
+		execvp(a[0], a.data());
+		_exit(127);
+	}
+	int st = 0;
+	waitpid(pid, &st, 0);
+	auto t1 = std::chrono::steady_clock::now();
+	*status = st;
+	return std::chrono::duration<double>(t1 - t0).count();
+}
+
+static double median(std::vector<double> v)
+{
+	std::sort(v.begin(), v.end());
+	size_t n = v.size();
+	return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The two ran next to each other in every round, so the ratio of each
+// round is freer of the machine's drift than the ratio of the medians.
+static double paired_ratio(const contender &a, const contender &b)
+{
+	std::vector<double> r;
+	for (size_t i = 0; i < a.seconds.size() && i < b.seconds.size(); i++)
+		r.push_back(a.seconds[i] / b.seconds[i]);
+	return median(r);
+}
+
+// Times every contender rounds times, in an order that rotates each round.
+static void time_all(std::vector<contender> *cs, const fs::path &cwd,
+		     int rounds)
+{
+	for (int r = 0; r < rounds; r++) {
+		for (size_t i = 0; i < cs->size(); i++) {
+			contender &c = (*cs)[(i + (size_t)r) % cs->size()];
+			int st;
+			double s = run_timed(c.argv, cwd, &st);
+			c.seconds.push_back(s);
+			fprintf(stderr, "  round %d %-8s %8.3f s%s\n", r + 1,
+				c.name.c_str(), s,
+				WIFEXITED(st) && WEXITSTATUS(st) == 0 ? ""
+								      : "  (failed)");
+		}
+	}
+}
+
+static std::string slurp(const fs::path &p)
+{
+	std::ifstream in(p);
+	std::stringstream s;
+	s << in.rdbuf();
+	return s.str();
+}
+
+static bool have(const char *cmd)
+{
+	std::string s = std::string("command -v ") + cmd + " >/dev/null 2>&1";
+	return system(s.c_str()) == 0;
+}
+
+struct watch {
+	long hwm_kb = -1;      // VmHWM at the last command
+	long stack_bytes = -1; // deepest stack pointer below the first one seen
+	double own_cpu = -1;   // user and system seconds of the process itself
+};
+
+// Runs argv with a command that reads the running program's own /proc
+// files with shell builtins alone, so that it adds no process of its own:
+// $PPID is the program, blocked in system(); the second-last field of its
+// syscall file is its stack pointer, and its stat file, read at the last
+// directory, holds its own CPU time without that of its commands.
+static watch watch_run(std::vector<std::string> argv, const fs::path &root,
+		       const fs::path &dir)
+{
+	watch w;
+	fs::create_directories(dir);
+	fs::path sp_log = dir / "sp.log", hwm = dir / "hwm", stat = dir / "stat";
+	// kovrin takes 259 bytes of command line: the folder goes in $W.
+	setenv("W", dir.c_str(), 1);
+	std::string cmd =
+		"read -r l </proc/$PPID/syscall;echo \"$l\">>$W/sp.log;"
+		"read -r l </proc/$PPID/stat;echo \"$l\">$W/stat;"
+		"while read -r k v u;do [ \"$k\" = VmHWM: ]&&echo $v>$W/hwm;"
+		"done </proc/$PPID/status";
+	argv.push_back(cmd);
+	int st;
+	run_timed(argv, root, &st);
+
+	w.hwm_kb = std::atol(slurp(hwm).c_str());
+	std::istringstream lines(slurp(sp_log));
+	std::string line;
+	unsigned long first = 0, lowest = 0;
+	while (std::getline(lines, line)) {
+		std::vector<std::string> f;
+		std::istringstream words(line);
+		for (std::string x; words >> x;)
+			f.push_back(x);
+		if (f.size() < 3)
+			continue; // "running", or not permitted
+		unsigned long sp = std::stoul(f[f.size() - 2], nullptr, 16);
+		if (first == 0)
+			first = lowest = sp;
+		lowest = std::min(lowest, sp);
+	}
+	if (first != 0)
+		w.stack_bytes = (long)(first - lowest);
+
+	// Fields after the command name: state is the first, utime the 12th.
+	std::string st_line = slurp(stat);
+	size_t paren = st_line.rfind(')');
+	if (paren != std::string::npos) {
+		std::istringstream f(st_line.substr(paren + 1));
+		std::vector<std::string> v;
+		for (std::string x; f >> x;)
+			v.push_back(x);
+		if (v.size() > 12)
+			w.own_cpu = (std::atof(v[11].c_str()) +
+				     std::atof(v[12].c_str())) /
+				    (double)sysconf(_SC_CLK_TCK);
+	}
+	return w;
+}
+
+struct heap {
+	bool own_alloc_symbols = true; // kovrin's own code imports an allocator
+	long allocs = -1, bytes = -1, in_use = -1; // whole process, valgrind
+};
+
+static long number_after(const std::string &log, const char *label)
+{
+	const char *at = strstr(log.c_str(), label);
+	if (at == nullptr)
+		return -1;
+	std::string s(at + strlen(label));
+	s.erase(std::remove(s.begin(), s.end(), ','), s.end());
+	return std::atol(s.c_str());
+}
+
+// Whether kovrin's own code could allocate at all (it imports no
+// allocator), and what the whole process took, counted by valgrind.
+static heap measure_heap(const std::string &kovrin, const fs::path &root,
+			 const fs::path &scratch, bool with_valgrind)
+{
+	heap h;
+	std::string nm = "nm -uD " + kovrin +
+			 " | grep -Eq ' (malloc|calloc|realloc|_Znwm|_Znam)@'";
+	h.own_alloc_symbols = system(nm.c_str()) == 0;
+	if (!with_valgrind || !have("valgrind"))
+		return h;
+	fs::path vg = scratch / "valgrind.log";
+	std::string cmd = "cd '" + root.string() + "' && valgrind --log-file=" +
+			  vg.string() + " " + kovrin + " : >/dev/null 2>&1";
+	if (system(cmd.c_str()) == -1)
+		return h;
+	std::string log = slurp(vg);
+	h.allocs = number_after(log, "total heap usage:");
+	h.bytes = number_after(log, "frees, "); // "N bytes allocated"
+	h.in_use = number_after(log, "in use at exit:");
+	return h;
+}
+
+static void bench_native(long n, int rounds, const fs::path &scratch)
+{
+	fs::path root = scratch / ("tree" + std::to_string(n));
+	make_tree(root, n);
+	std::string kovrin = build + "/kovrin";
+
+	std::vector<contender> cs = {
+		{"kovrin", {kovrin, ":"}, {}},
+		{"floor", {here + "/floor", std::to_string(n), ":"}, {}},
+		{"find",
+		 {"find", ".", "-type", "d", "-exec", "sh", "-c", "cd \"$1\" && :",
+		  "_", "{}", ";"},
+		 {}},
+	};
+	if (have("fdfind"))
+		cs.push_back({"fd",
+			      {"fdfind", "-H", "-I", "-t", "d", "-j1", "-x", "sh",
+			       "-c", "cd \"$1\" && :", "_", "{}"},
+			      {}});
+	fprintf(stderr, "%ld directories, %d rounds\n", n, rounds);
+	time_all(&cs, root, rounds);
+	watch wk = watch_run({kovrin}, root, scratch / "watch-kovrin");
+	watch wf = watch_run({here + "/floor", std::to_string(n)}, root,
+			     scratch / "watch-floor");
+	heap h = measure_heap(kovrin, root, scratch, n <= 10000);
+	int depth = 0;
+	for (auto it = fs::recursive_directory_iterator(root);
+	     it != fs::recursive_directory_iterator(); ++it)
+		depth = std::max(depth, it.depth() + 1);
+
+	double k = median(cs[0].seconds), f = median(cs[1].seconds);
+	printf("\n%ld directories, depth %d (median of %d rounds)\n", n, depth,
+	       rounds);
+	for (const contender &c : cs)
+		printf("  %-8s %9.3f s\n", c.name.c_str(), median(c.seconds));
+	printf("  kovrin/floor %.4f (median of the rounds' own ratios %.4f)\n",
+	       k / f, paired_ratio(cs[0], cs[1]));
+	for (size_t i = 2; i < cs.size(); i++)
+		printf("  kovrin/%-5s %.4f\n", cs[i].name.c_str(),
+		       k / median(cs[i].seconds));
+	printf("  kovrin above floor per directory, wall: %.1f us\n",
+	       (k - f) / (double)n * 1e6);
+	printf("  own CPU per directory, without the commands: kovrin %.1f us,"
+	       " floor %.1f us\n",
+	       wk.own_cpu / (double)n * 1e6, wf.own_cpu / (double)n * 1e6);
+	printf("  kovrin peak resident memory (VmHWM): %ld kB (floor %ld kB)\n",
+	       wk.hwm_kb, wf.hwm_kb);
+	if (wk.stack_bytes >= 0)
+		printf("  kovrin stack below the first level, deepest: %ld bytes\n",
+		       wk.stack_bytes);
+	else
+		printf("  kovrin stack: not readable (needs ptrace access)\n");
+	printf("  allocator imported by kovrin's own code: %s\n",
+	       h.own_alloc_symbols ? "yes" : "none");
+	if (h.allocs >= 0)
+		printf("  heap of the whole process (valgrind): %ld allocs, %ld bytes,"
+		       " %ld in use at exit\n",
+		       h.allocs, h.bytes, h.in_use);
+	fflush(stdout);
+	fs::remove_all(root);
+}
+
+// Under Wine only ratios mean anything: both programs pay the same Wine
+// start, and cmd.exe runs the ":" of both.
+static void bench_wine(long n, int rounds, const fs::path &scratch)
+{
+	fs::path root = scratch / ("wtree" + std::to_string(n));
+	make_tree(root, n);
+	std::string win = std::string(KOVRIN_SOURCE_DIR) + "/build/windows";
+	std::string run = std::string(KOVRIN_SOURCE_DIR) + "/cmake/wine-run.sh";
+	if (!fs::exists(win + "/kovrin.exe") ||
+	    !fs::exists(win + "/bench/floor.exe")) {
+		printf("\nWine: build/windows lacks kovrin.exe or floor.exe\n");
+		return;
+	}
+	setenv("WINEPREFIX", (fs::canonical(win) / "wineprefix").c_str(), 1);
+	std::vector<contender> cs = {
+		{"kovrin", {"sh", run, win + "/kovrin.exe", ":"}, {}},
+		{"floor", {"sh", run, win + "/bench/floor.exe", std::to_string(n), ":"}, {}},
+	};
+	fprintf(stderr, "Wine, %ld directories, %d rounds\n", n, rounds);
+	time_all(&cs, root, rounds);
+	double k = median(cs[0].seconds), f = median(cs[1].seconds);
+	printf("\nWindows build under Wine, %ld directories (median of %d rounds)\n",
+	       n, rounds);
+	printf("  kovrin.exe/floor.exe %.4f (median of the rounds' own ratios %.4f)\n",
+	       k / f, paired_ratio(cs[0], cs[1]));
+	fs::remove_all(root);
+}
+
+int main(int argc, char **argv)
+{
+	std::vector<long> sizes = {1000, 10000, 100000};
+	int rounds = 0;
+	bool wine = false;
+
+	for (int i = 1; i < argc; i++) {
+		std::string a = argv[i];
+		if (a == "--sizes" && i + 1 < argc) {
+			sizes.clear();
+			std::istringstream s(argv[++i]);
+			for (std::string x; std::getline(s, x, ',');)
+				sizes.push_back(std::atol(x.c_str()));
+		} else if (a == "--rounds" && i + 1 < argc) {
+			rounds = std::atoi(argv[++i]);
+		} else if (a == "--wine") {
+			wine = true;
+		} else {
+			fprintf(stderr, "usage: bench [--sizes N,...] [--rounds R] [--wine]\n");
+			return 2;
+		}
+	}
+	here = fs::canonical("/proc/self/exe").parent_path().string();
+	build = here + "/..";
+	fs::path scratch = fs::temp_directory_path() / ("kovrin-bench-" +
+						       std::to_string(getpid()));
+	fs::create_directories(scratch);
+
+	long cores = sysconf(_SC_NPROCESSORS_ONLN);
+	printf("kovrin benchmark: %ld cores\n", cores);
+	for (long n : sizes)
+		bench_native(n, rounds > 0 ? rounds : n >= 100000 ? 3 : n >= 10000 ? 5 : 9,
+			     scratch);
+	if (wine)
+		bench_wine(1000, rounds > 0 ? rounds : 5, scratch);
+	fs::remove_all(scratch);
+	return 0;
+}
