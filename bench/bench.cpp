@@ -1,7 +1,7 @@
 // bench: what kovrin costs above the interpreter start that every directory
 // needs, against the floor helper, find -exec and fd -x.
 //
-//   bench [--sizes 1000,10000,100000] [--rounds R] [--wine]
+//   bench [--sizes 1000,10000,100000] [--rounds R] [--wine] [--memory-only]
 //
 // For each size it makes a balanced tree of that many directories (the
 // start directory included) in a temporary folder, times every contender
@@ -10,7 +10,7 @@
 // kovrin's command read kovrin's own peak resident memory and stack pointer
 // from /proc, and valgrind counts the heap use of the whole process.  With
 // --wine, the Windows build is timed against the Windows floor under Wine.
-// The trees are removed at the end.
+// --memory-only skips the timing.  The trees are removed at the end.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,13 +110,20 @@ static double paired_ratio(const contender &a, const contender &b)
 	return median(r);
 }
 
-// Times every contender rounds times, in an order that rotates each round.
+// Times every contender rounds times, in a fresh order each round, so that
+// none always follows the same one (what a run leaves behind, in caches
+// and in the kernel's own clean-up, falls on whoever comes next).
 static void time_all(std::vector<contender> *cs, const fs::path &cwd,
 		     int rounds)
 {
+	std::mt19937 shuffle(20261220); // fixed: the same orders every time
+	std::vector<size_t> order(cs->size());
+	for (size_t i = 0; i < order.size(); i++)
+		order[i] = i;
 	for (int r = 0; r < rounds; r++) {
-		for (size_t i = 0; i < cs->size(); i++) {
-			contender &c = (*cs)[(i + (size_t)r) % cs->size()];
+		std::shuffle(order.begin(), order.end(), shuffle);
+		for (size_t i : order) {
+			contender &c = (*cs)[i];
 			int st;
 			double s = run_timed(c.argv, cwd, &st);
 			c.seconds.push_back(s);
@@ -156,6 +164,7 @@ static watch watch_run(std::vector<std::string> argv, const fs::path &root,
 		       const fs::path &dir)
 {
 	watch w;
+	fs::remove_all(dir); // the logs of another size would mix in
 	fs::create_directories(dir);
 	fs::path sp_log = dir / "sp.log", hwm = dir / "hwm", stat = dir / "stat";
 	// kovrin takes 259 bytes of command line: the folder goes in $W.
@@ -178,8 +187,8 @@ static watch watch_run(std::vector<std::string> argv, const fs::path &root,
 		std::istringstream words(line);
 		for (std::string x; words >> x;)
 			f.push_back(x);
-		if (f.size() < 3)
-			continue; // "running", or not permitted
+		if (f.size() != 9)
+			continue; // not blocked in a system call, or not permitted
 		unsigned long sp = std::stoul(f[f.size() - 2], nullptr, 16);
 		if (first == 0)
 			first = lowest = sp;
@@ -242,6 +251,8 @@ static heap measure_heap(const std::string &kovrin, const fs::path &root,
 	return h;
 }
 
+static bool memory_only = false;
+
 static void bench_native(long n, int rounds, const fs::path &scratch)
 {
 	fs::path root = scratch / ("tree" + std::to_string(n));
@@ -262,7 +273,8 @@ static void bench_native(long n, int rounds, const fs::path &scratch)
 			       "-c", "cd \"$1\" && :", "_", "{}"},
 			      {}});
 	fprintf(stderr, "%ld directories, %d rounds\n", n, rounds);
-	time_all(&cs, root, rounds);
+	if (!memory_only)
+		time_all(&cs, root, rounds);
 	watch wk = watch_run({kovrin}, root, scratch / "watch-kovrin");
 	watch wf = watch_run({here + "/floor", std::to_string(n)}, root,
 			     scratch / "watch-floor");
@@ -272,18 +284,22 @@ static void bench_native(long n, int rounds, const fs::path &scratch)
 	     it != fs::recursive_directory_iterator(); ++it)
 		depth = std::max(depth, it.depth() + 1);
 
-	double k = median(cs[0].seconds), f = median(cs[1].seconds);
-	printf("\n%ld directories, depth %d (median of %d rounds)\n", n, depth,
-	       rounds);
-	for (const contender &c : cs)
-		printf("  %-8s %9.3f s\n", c.name.c_str(), median(c.seconds));
-	printf("  kovrin/floor %.4f (median of the rounds' own ratios %.4f)\n",
-	       k / f, paired_ratio(cs[0], cs[1]));
-	for (size_t i = 2; i < cs.size(); i++)
-		printf("  kovrin/%-5s %.4f\n", cs[i].name.c_str(),
-		       k / median(cs[i].seconds));
-	printf("  kovrin above floor per directory, wall: %.1f us\n",
-	       (k - f) / (double)n * 1e6);
+	printf("\n%ld directories, depth %d", n, depth);
+	if (!memory_only) {
+		double k = median(cs[0].seconds), f = median(cs[1].seconds);
+		printf(" (median of %d rounds)\n", rounds);
+		for (const contender &c : cs)
+			printf("  %-8s %9.3f s\n", c.name.c_str(), median(c.seconds));
+		printf("  kovrin/floor %.4f (median of the rounds' own ratios %.4f)\n",
+		       k / f, paired_ratio(cs[0], cs[1]));
+		for (size_t i = 2; i < cs.size(); i++)
+			printf("  kovrin/%-5s %.4f\n", cs[i].name.c_str(),
+			       k / median(cs[i].seconds));
+		printf("  kovrin above floor per directory, wall: %.1f us\n",
+		       (k - f) / (double)n * 1e6);
+	} else {
+		printf("\n");
+	}
 	printf("  own CPU per directory, without the commands: kovrin %.1f us,"
 	       " floor %.1f us\n",
 	       wk.own_cpu / (double)n * 1e6, wf.own_cpu / (double)n * 1e6);
@@ -349,8 +365,10 @@ int main(int argc, char **argv)
 			rounds = std::atoi(argv[++i]);
 		} else if (a == "--wine") {
 			wine = true;
+		} else if (a == "--memory-only") {
+			memory_only = true;
 		} else {
-			fprintf(stderr, "usage: bench [--sizes N,...] [--rounds R] [--wine]\n");
+			fprintf(stderr, "usage: bench [--sizes N,...] [--rounds R] [--wine] [--memory-only]\n");
 			return 2;
 		}
 	}
@@ -366,7 +384,7 @@ int main(int argc, char **argv)
 		bench_native(n, rounds > 0 ? rounds : n >= 100000 ? 3 : n >= 10000 ? 5 : 9,
 			     scratch);
 	if (wine)
-		bench_wine(1000, rounds > 0 ? rounds : 5, scratch);
+		bench_wine(1000, rounds > 0 ? rounds : 4, scratch);
 	fs::remove_all(scratch);
 	return 0;
 }

@@ -67,3 +67,19 @@ TEST(kovrin_posix, ends_by_the_interrupt_that_ended_the_command)
 		EXPECT_EQ(r.signal, sig);
 	}
 }
+
+// The way back is by the full path saved on entry: when the command moved
+// that directory away, the walk stops there and names the path.
+TEST(kovrin_posix, stops_when_the_way_back_is_gone)
+{
+	fixture fx("a/ a/c/ a/c/marker");
+
+	run_result r = run_program(
+		kovrin_program(),
+		{"probe pwd; test -f marker && mv ../../a ../../z"},
+		fx.root.string());
+
+	EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / "a", fx.root / "a/c"}) +
+				 chdir_error((fx.root / "a").string()));
+	EXPECT_EQ(r.status, 255);
+}
