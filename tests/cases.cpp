@@ -55,8 +55,6 @@ static const walk_case CASES[] = {
 	 {"probe", "args", "a  b", "c"}, {}, "[a][b][c]\n", 0, "", "", nullptr},
 	{"ends_the_command_line_with_one_blank", "", {"echo", "a", "b\\"},
 	 {"echo", "a", "b"}, "a b \n", 0, "", "", nullptr},
-	{"runs_a_single_empty_argument_as_a_blank_line_everywhere", "a/ a/b/",
-	 {""}, {}, "", 0, "", "", nullptr},
 	{"hands_on_a_redirection_that_takes_effect_in_every_folder", "a/ a/b/",
 	 {"probe pwd > list.txt"}, {}, "", 0,
 	 "list.txt a/list.txt a/b/list.txt", "", nullptr},
@@ -237,6 +235,20 @@ TEST(kovrin, runs_nothing_when_the_start_folder_path_is_over_259_bytes)
 
 	run_result r = run_program(kovrin_program(), {"probe", "pwd"},
 				   chain.back().string());
+
+	EXPECT_EQ(r.out, getcwd_error());
+	EXPECT_EQ(r.status, reported_status(-1));
+}
+
+// A single empty argument is a command line of one blank, which runs and
+// prints nothing; only the walk going all the way down, to a path that no
+// longer fits, shows that it was not taken for no command at all.
+TEST(kovrin, walks_everywhere_with_a_single_empty_argument)
+{
+	fixture fx("a/");
+	chain_of_length(fx.root / "a", 300);
+
+	run_result r = run_program(kovrin_program(), {""}, fx.root.string());
 
 	EXPECT_EQ(r.out, getcwd_error());
 	EXPECT_EQ(r.status, reported_status(-1));
