@@ -5,14 +5,13 @@
 //
 // For each size it makes a balanced tree of that many directories (the
 // start directory included) in a temporary folder, times every contender
-// in alternating rounds so that drift of the machine falls on all alike,
+// in rounds of shuffled order so that drift of the machine falls on all alike,
 // and reports median wall times and their ratios.  A separate pass has
 // kovrin's command read kovrin's own peak resident memory and stack pointer
 // from /proc, and valgrind counts the heap use of the whole process.  With
 // --wine, the Windows build is timed against the Windows floor under Wine.
 // --memory-only skips the timing.  The trees are removed at the end.
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <fcntl.h>
@@ -181,7 +180,10 @@ static watch watch_run(std::vector<std::string> argv, const fs::path &root,
 	w.hwm_kb = std::atol(slurp(hwm).c_str());
 	std::istringstream lines(slurp(sp_log));
 	std::string line;
+	// Only samples taken in the same system call as the first compare:
+	// the walk waits in wait4 inside system(), a few frames below a level.
 	unsigned long first = 0, lowest = 0;
+	std::string call;
 	while (std::getline(lines, line)) {
 		std::vector<std::string> f;
 		std::istringstream words(line);
@@ -189,6 +191,10 @@ static watch watch_run(std::vector<std::string> argv, const fs::path &root,
 			f.push_back(x);
 		if (f.size() != 9)
 			continue; // not blocked in a system call, or not permitted
+		if (call.empty())
+			call = f[0];
+		if (f[0] != call)
+			continue;
 		unsigned long sp = std::stoul(f[f.size() - 2], nullptr, 16);
 		if (first == 0)
 			first = lowest = sp;
