@@ -101,12 +101,26 @@ static double median(std::vector<double> v)
 
 // The two ran next to each other in every round, so the ratio of each
 // round is freer of the machine's drift than the ratio of the medians.
-static double paired_ratio(const contender &a, const contender &b)
+// Gives the rounds' ratios sorted, for their median and spread.
+static std::vector<double> round_ratios(const contender &a, const contender &b)
 {
 	std::vector<double> r;
 	for (size_t i = 0; i < a.seconds.size() && i < b.seconds.size(); i++)
 		r.push_back(a.seconds[i] / b.seconds[i]);
-	return median(r);
+	std::sort(r.begin(), r.end());
+	return r;
+}
+
+// Prints the median of the rounds' ratios and the middle half of them
+// (lower and upper quartile), which shows how far the noise reaches.
+static void print_round_ratios(const contender &a, const contender &b)
+{
+	std::vector<double> r = round_ratios(a, b);
+	size_t n = r.size();
+	if (n == 0)
+		return;
+	printf(" (rounds' own ratios: median %.4f, middle half %.4f to %.4f)",
+	       median(r), r[n / 4], r[(3 * n) / 4 - (n % 4 == 0 ? 1 : 0)]);
 }
 
 // Times every contender rounds times, in a fresh order each round, so that
@@ -296,8 +310,9 @@ static void bench_native(long n, int rounds, const fs::path &scratch)
 		printf(" (median of %d rounds)\n", rounds);
 		for (const contender &c : cs)
 			printf("  %-8s %9.3f s\n", c.name.c_str(), median(c.seconds));
-		printf("  kovrin/floor %.4f (median of the rounds' own ratios %.4f)\n",
-		       k / f, paired_ratio(cs[0], cs[1]));
+		printf("  kovrin/floor %.4f", k / f);
+		print_round_ratios(cs[0], cs[1]);
+		printf("\n");
 		for (size_t i = 2; i < cs.size(); i++)
 			printf("  kovrin/%-5s %.4f\n", cs[i].name.c_str(),
 			       k / median(cs[i].seconds));
@@ -349,8 +364,9 @@ static void bench_wine(long n, int rounds, const fs::path &scratch)
 	double k = median(cs[0].seconds), f = median(cs[1].seconds);
 	printf("\nWindows build under Wine, %ld directories (median of %d rounds)\n",
 	       n, rounds);
-	printf("  kovrin.exe/floor.exe %.4f (median of the rounds' own ratios %.4f)\n",
-	       k / f, paired_ratio(cs[0], cs[1]));
+	printf("  kovrin.exe/floor.exe %.4f", k / f);
+	print_round_ratios(cs[0], cs[1]);
+	printf("\n");
 	fs::remove_all(root);
 }
 
@@ -387,10 +403,10 @@ int main(int argc, char **argv)
 	long cores = sysconf(_SC_NPROCESSORS_ONLN);
 	printf("kovrin benchmark: %ld cores\n", cores);
 	for (long n : sizes)
-		bench_native(n, rounds > 0 ? rounds : n >= 100000 ? 3 : n >= 10000 ? 5 : 9,
+		bench_native(n, rounds > 0 ? rounds : n >= 100000 ? 5 : n >= 10000 ? 11 : 21,
 			     scratch);
 	if (wine)
-		bench_wine(1000, rounds > 0 ? rounds : 4, scratch);
+		bench_wine(1000, rounds > 0 ? rounds : 5, scratch);
 	fs::remove_all(scratch);
 	return 0;
 }
