@@ -165,26 +165,28 @@ static bool have(const char *cmd)
 struct watch {
 	long hwm_kb = -1;      // VmHWM at the last command
 	long stack_bytes = -1; // deepest stack pointer below the first one seen
-	double own_cpu = -1;   // user and system seconds of the process itself
+	double own_cpu = -1;   // seconds on a CPU of the process itself
 };
 
 // Runs argv with a command that reads the running program's own /proc
 // files with shell builtins alone, so that it adds no process of its own:
 // $PPID is the program, blocked in system(); the second-last field of its
-// syscall file is its stack pointer, and its stat file, read at the last
-// directory, holds its own CPU time without that of its commands.
+// syscall file is its stack pointer, and the first field of its schedstat
+// file, read at the last directory, is the time it has spent on a CPU
+// itself, in nanoseconds, without that of its commands: what the walk's own
+// work costs, which the noise of wall times cannot hide.
 static watch watch_run(std::vector<std::string> argv, const fs::path &root,
 		       const fs::path &dir)
 {
 	watch w;
 	fs::remove_all(dir); // the logs of another size would mix in
 	fs::create_directories(dir);
-	fs::path sp_log = dir / "sp.log", hwm = dir / "hwm", stat = dir / "stat";
+	fs::path sp_log = dir / "sp.log", hwm = dir / "hwm", cpu = dir / "cpu";
 	// kovrin takes 259 bytes of command line: the folder goes in $W.
 	setenv("W", dir.c_str(), 1);
 	std::string cmd =
 		"read -r l </proc/$PPID/syscall;echo \"$l\">>$W/sp.log;"
-		"read -r l </proc/$PPID/stat;echo \"$l\">$W/stat;"
+		"read -r l </proc/$PPID/schedstat;echo \"$l\">$W/cpu;"
 		"while read -r k v u;do [ \"$k\" = VmHWM: ]&&echo $v>$W/hwm;"
 		"done </proc/$PPID/status";
 	argv.push_back(cmd);
@@ -217,19 +219,9 @@ static watch watch_run(std::vector<std::string> argv, const fs::path &root,
 	if (first != 0)
 		w.stack_bytes = (long)(first - lowest);
 
-	// Fields after the command name: state is the first, utime the 12th.
-	std::string st_line = slurp(stat);
-	size_t paren = st_line.rfind(')');
-	if (paren != std::string::npos) {
-		std::istringstream f(st_line.substr(paren + 1));
-		std::vector<std::string> v;
-		for (std::string x; f >> x;)
-			v.push_back(x);
-		if (v.size() > 12)
-			w.own_cpu = (std::atof(v[11].c_str()) +
-				     std::atof(v[12].c_str())) /
-				    (double)sysconf(_SC_CLK_TCK);
-	}
+	std::string ns = slurp(cpu);
+	if (!ns.empty())
+		w.own_cpu = std::atof(ns.c_str()) * 1e-9;
 	return w;
 }
 
@@ -321,9 +313,19 @@ static void bench_native(long n, int rounds, const fs::path &scratch)
 	} else {
 		printf("\n");
 	}
-	printf("  own CPU per directory, without the commands: kovrin %.1f us,"
-	       " floor %.1f us\n",
-	       wk.own_cpu / (double)n * 1e6, wf.own_cpu / (double)n * 1e6);
+	if (wk.own_cpu >= 0 && wf.own_cpu >= 0) {
+		double extra = (wk.own_cpu - wf.own_cpu) / (double)n;
+		printf("  own CPU per directory, without the commands: kovrin %.1f us,"
+		       " floor %.1f us, kovrin's own work %.1f us",
+		       wk.own_cpu / (double)n * 1e6, wf.own_cpu / (double)n * 1e6,
+		       extra * 1e6);
+		if (!memory_only)
+			printf(" (%.2f%% of the floor's time per directory)",
+			       extra / (median(cs[1].seconds) / (double)n) * 100);
+		printf("\n");
+	} else {
+		printf("  own CPU: not readable (no schedstat)\n");
+	}
 	printf("  kovrin peak resident memory (VmHWM): %ld kB (floor %ld kB)\n",
 	       wk.hwm_kb, wf.hwm_kb);
 	if (wk.stack_bytes >= 0)

@@ -1,0 +1,31 @@
+#!/bin/sh
+# Runs the benchmark driver once over a tree of 30 directories: every run
+# it times must succeed, every figure must be reported, kovrin's own code
+# must import no allocator, and the whole process must make exactly one
+# allocation per directory (the listing's) and free it.  Times are not
+# checked: they are the benchmark's to report, not a test's to judge.
+set -eu
+bench=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$bench" --sizes 30 --rounds 1 >"$work/out" 2>"$work/err" ||
+	{ cat "$work/out" "$work/err"; echo "FAIL: bench ended with $?"; exit 1; }
+cat "$work/out"
+if grep -q '(failed)' "$work/err"; then
+	cat "$work/err"
+	echo "FAIL: a timed run did not succeed"
+	exit 1
+fi
+for want in \
+	'^  kovrin/floor [0-9.]* (rounds' \
+	'^  kovrin/find  [0-9.]*$' \
+	'^  kovrin above floor per directory, wall: -*[0-9.]* us$' \
+	"kovrin's own work -*[0-9.]* us (" \
+	'^  kovrin peak resident memory (VmHWM): [1-9][0-9]* kB' \
+	'^  kovrin stack below the first level, deepest: [1-9][0-9]* bytes$' \
+	"^  allocator imported by kovrin's own code: none$" \
+	'^  heap of the whole process (valgrind): 30 allocs, [0-9]* bytes, 0 in use at exit$'
+do
+	grep -q -- "$want" "$work/out" || { echo "FAIL: no line matching: $want"; exit 1; }
+done
