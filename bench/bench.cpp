@@ -38,6 +38,7 @@ struct contender {
 	std::string name;
 	std::vector<std::string> argv;
 	std::vector<double> seconds;
+	std::vector<long> read_kb; // read from disk during each run
 };
 
 static std::string here;  // folder of this program, where floor lies
@@ -65,6 +66,30 @@ static void make_tree(const fs::path &root, long n)
 		}
 	}
 }
+
+// A new tree leaves its blocks to be written back (some 500 MB at 100,000
+// directories), which would fall on the first rounds timed: write them now.
+static void settle()
+{
+	sync();
+}
+
+// Kilobytes the whole machine has read from its disks so far.  A tree
+// whose blocks the machine dropped from its cache is read again by whoever
+// walks it next, which the floor never does: rounds that read are marked.
+static long disk_read_kb()
+{
+	std::ifstream in("/proc/vmstat");
+	std::string key;
+	long value = 0;
+	while (in >> key >> value)
+		if (key == "pgpgin")
+			return value;
+	return 0;
+}
+
+// Reads below this much are the machine's own business, not the tree.
+static const long TREE_READ_KB = 1024;
 
 // Runs argv in cwd with output to /dev/null; returns wall seconds.
 static double run_timed(const std::vector<std::string> &argv,
@@ -102,20 +127,25 @@ static double median(std::vector<double> v)
 // The two ran next to each other in every round, so the ratio of each
 // round is freer of the machine's drift than the ratio of the medians.
 // Gives the rounds' ratios sorted, for their median and spread.
-static std::vector<double> round_ratios(const contender &a, const contender &b)
+// With clean_only, only rounds in which neither read the disk count.
+static std::vector<double> round_ratios(const contender &a, const contender &b,
+					bool clean_only)
 {
 	std::vector<double> r;
 	for (size_t i = 0; i < a.seconds.size() && i < b.seconds.size(); i++)
-		r.push_back(a.seconds[i] / b.seconds[i]);
+		if (!clean_only || (a.read_kb[i] < TREE_READ_KB &&
+				    b.read_kb[i] < TREE_READ_KB))
+			r.push_back(a.seconds[i] / b.seconds[i]);
 	std::sort(r.begin(), r.end());
 	return r;
 }
 
 // Prints the median of the rounds' ratios and the middle half of them
 // (lower and upper quartile), which shows how far the noise reaches.
-static void print_round_ratios(const contender &a, const contender &b)
+static void print_round_ratios(const contender &a, const contender &b,
+			       bool clean_only = false)
 {
-	std::vector<double> r = round_ratios(a, b);
+	std::vector<double> r = round_ratios(a, b, clean_only);
 	size_t n = r.size();
 	if (n == 0)
 		return;
@@ -138,10 +168,13 @@ static void time_all(std::vector<contender> *cs, const fs::path &cwd,
 		for (size_t i : order) {
 			contender &c = (*cs)[i];
 			int st;
+			long kb = disk_read_kb();
 			double s = run_timed(c.argv, cwd, &st);
+			kb = disk_read_kb() - kb;
 			c.seconds.push_back(s);
-			fprintf(stderr, "  round %d %-8s %8.3f s%s\n", r + 1,
-				c.name.c_str(), s,
+			c.read_kb.push_back(kb);
+			fprintf(stderr, "  round %d %-8s %8.3f s  %ld kB read%s\n",
+				r + 1, c.name.c_str(), s, kb,
 				WIFEXITED(st) && WEXITSTATUS(st) == 0 ? ""
 								      : "  (failed)");
 		}
@@ -269,21 +302,22 @@ static void bench_native(long n, int rounds, const fs::path &scratch)
 {
 	fs::path root = scratch / ("tree" + std::to_string(n));
 	make_tree(root, n);
+	settle();
 	std::string kovrin = build + "/kovrin";
 
 	std::vector<contender> cs = {
-		{"kovrin", {kovrin, ":"}, {}},
-		{"floor", {here + "/floor", std::to_string(n), ":"}, {}},
+		{"kovrin", {kovrin, ":"}, {}, {}},
+		{"floor", {here + "/floor", std::to_string(n), ":"}, {}, {}},
 		{"find",
 		 {"find", ".", "-type", "d", "-exec", "sh", "-c", "cd \"$1\" && :",
 		  "_", "{}", ";"},
-		 {}},
+		 {}, {}},
 	};
 	if (have("fdfind"))
 		cs.push_back({"fd",
 			      {"fdfind", "-H", "-I", "-t", "d", "-j1", "-x", "sh",
 			       "-c", "cd \"$1\" && :", "_", "{}"},
-			      {}});
+			      {}, {}});
 	fprintf(stderr, "%ld directories, %d rounds\n", n, rounds);
 	if (!memory_only)
 		time_all(&cs, root, rounds);
@@ -305,6 +339,21 @@ static void bench_native(long n, int rounds, const fs::path &scratch)
 		printf("  kovrin/floor %.4f", k / f);
 		print_round_ratios(cs[0], cs[1]);
 		printf("\n");
+		size_t clean = round_ratios(cs[0], cs[1], true).size();
+		printf("  rounds in which neither read the disk: %zu of %d", clean,
+		       rounds);
+		if (clean > 0)
+			print_round_ratios(cs[0], cs[1], true);
+		printf("\n");
+		for (const contender &c : cs) {
+			long most = *std::max_element(c.read_kb.begin(), c.read_kb.end());
+			if (most >= TREE_READ_KB)
+				printf("  %-8s read the disk in %ld of %d rounds, at most %.1f MB\n",
+				       c.name.c_str(),
+				       (long)std::count_if(c.read_kb.begin(), c.read_kb.end(),
+							   [](long kb) { return kb >= TREE_READ_KB; }),
+				       rounds, most / 1024.0);
+		}
 		for (size_t i = 2; i < cs.size(); i++)
 			printf("  kovrin/%-5s %.4f\n", cs[i].name.c_str(),
 			       k / median(cs[i].seconds));
@@ -349,6 +398,7 @@ static void bench_wine(long n, int rounds, const fs::path &scratch)
 {
 	fs::path root = scratch / ("wtree" + std::to_string(n));
 	make_tree(root, n);
+	settle();
 	std::string win = std::string(KOVRIN_SOURCE_DIR) + "/build/windows";
 	std::string run = std::string(KOVRIN_SOURCE_DIR) + "/cmake/wine-run.sh";
 	if (!fs::exists(win + "/kovrin.exe") ||
@@ -358,8 +408,8 @@ static void bench_wine(long n, int rounds, const fs::path &scratch)
 	}
 	setenv("WINEPREFIX", (fs::canonical(win) / "wineprefix").c_str(), 1);
 	std::vector<contender> cs = {
-		{"kovrin", {"sh", run, win + "/kovrin.exe", ":"}, {}},
-		{"floor", {"sh", run, win + "/bench/floor.exe", std::to_string(n), ":"}, {}},
+		{"kovrin", {"sh", run, win + "/kovrin.exe", ":"}, {}, {}},
+		{"floor", {"sh", run, win + "/bench/floor.exe", std::to_string(n), ":"}, {}, {}},
 	};
 	fprintf(stderr, "Wine, %ld directories, %d rounds\n", n, rounds);
 	time_all(&cs, root, rounds);

@@ -19,6 +19,7 @@ if grep -q '(failed)' "$work/err"; then
 fi
 for want in \
 	'^  kovrin/floor [0-9.]* (rounds' \
+	'^  rounds in which neither read the disk: [01] of 1' \
 	'^  kovrin/find  [0-9.]*$' \
 	'^  kovrin above floor per directory, wall: -*[0-9.]* us$' \
 	"kovrin's own work -*[0-9.]* us (" \
