@@ -197,6 +197,7 @@ static bool have(const char *cmd)
 
 struct watch {
 	long hwm_kb = -1;      // VmHWM at the last command
+	long rss_kb = -1;      // highest VmRSS seen while a command ran
 	long stack_bytes = -1; // deepest stack pointer below the first one seen
 	double own_cpu = -1;   // seconds on a CPU of the process itself
 };
@@ -207,7 +208,10 @@ struct watch {
 // syscall file is its stack pointer, and the first field of its schedstat
 // file, read at the last directory, is the time it has spent on a CPU
 // itself, in nanoseconds, without that of its commands: what the walk's own
-// work costs, which the noise of wall times cannot hide.
+// work costs, which the noise of wall times cannot hide.  Its status file
+// gives VmHWM, and VmRSS in every directory: the peak also catches pages
+// that a command's start touches in the program's memory before its exec,
+// while VmRSS shows what the program itself holds as the walk goes on.
 static watch watch_run(std::vector<std::string> argv, const fs::path &root,
 		       const fs::path &dir)
 {
@@ -220,13 +224,16 @@ static watch watch_run(std::vector<std::string> argv, const fs::path &root,
 	std::string cmd =
 		"read -r l </proc/$PPID/syscall;echo \"$l\">>$W/sp.log;"
 		"read -r l </proc/$PPID/schedstat;echo \"$l\">$W/cpu;"
-		"while read -r k v u;do [ \"$k\" = VmHWM: ]&&echo $v>$W/hwm;"
-		"done </proc/$PPID/status";
+		"while read -r k v u;do case $k in VmHWM:)echo $v>$W/hwm;;"
+		"VmRSS:)echo $v>>$W/rss;;esac;done </proc/$PPID/status";
 	argv.push_back(cmd);
 	int st;
 	run_timed(argv, root, &st);
 
 	w.hwm_kb = std::atol(slurp(hwm).c_str());
+	std::ifstream rss_in(dir / "rss");
+	for (long kb; rss_in >> kb;)
+		w.rss_kb = std::max(w.rss_kb, kb);
 	std::istringstream lines(slurp(sp_log));
 	std::string line;
 	// Only samples taken in the same system call as the first compare:
@@ -377,6 +384,9 @@ static void bench_native(long n, int rounds, const fs::path &scratch)
 	}
 	printf("  kovrin peak resident memory (VmHWM): %ld kB (floor %ld kB)\n",
 	       wk.hwm_kb, wf.hwm_kb);
+	printf("  kovrin resident memory while its commands ran, highest of every"
+	       " directory's VmRSS: %ld kB (floor %ld kB)\n",
+	       wk.rss_kb, wf.rss_kb);
 	if (wk.stack_bytes >= 0)
 		printf("  kovrin stack below the first level, deepest: %ld bytes\n",
 		       wk.stack_bytes);

@@ -25,6 +25,7 @@ for want in \
 	"kovrin's own work -*[0-9.]* us (" \
 	'^  kovrin peak resident memory (VmHWM): [1-9][0-9]* kB' \
 	'^  kovrin stack below the first level, deepest: [1-9][0-9]* bytes$' \
+	'^  kovrin resident memory while its commands ran, highest of every directory.s VmRSS: [1-9][0-9]* kB' \
 	"^  allocator imported by kovrin's own code: none$" \
 	'^  heap of the whole process (valgrind): 30 allocs, [0-9]* bytes, 0 in use at exit$'
 do
