@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,7 +40,28 @@ struct contender {
 	std::vector<std::string> argv;
 	std::vector<double> seconds;
 	std::vector<long> read_kb; // read from disk during each run
+	std::vector<bool> ok;      // whether each run ended with status 0
 };
+
+static contender contender_of(const std::string &name,
+			      const std::vector<std::string> &argv)
+{
+	contender c;
+	c.name = name;
+	c.argv = argv;
+	return c;
+}
+
+// The times of the runs that succeeded: a run cut short by a failure
+// would make its contender look fast.
+static std::vector<double> ok_seconds(const contender &c)
+{
+	std::vector<double> v;
+	for (size_t i = 0; i < c.seconds.size(); i++)
+		if (c.ok[i])
+			v.push_back(c.seconds[i]);
+	return v;
+}
 
 static std::string here;  // folder of this program, where floor lies
 static std::string build; // folder of kovrin
@@ -121,6 +143,8 @@ static double median(std::vector<double> v)
 {
 	std::sort(v.begin(), v.end());
 	size_t n = v.size();
+	if (n == 0)
+		return NAN; // every run failed: no time to report
 	return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
@@ -133,8 +157,9 @@ static std::vector<double> round_ratios(const contender &a, const contender &b,
 {
 	std::vector<double> r;
 	for (size_t i = 0; i < a.seconds.size() && i < b.seconds.size(); i++)
-		if (!clean_only || (a.read_kb[i] < TREE_READ_KB &&
-				    b.read_kb[i] < TREE_READ_KB))
+		if (a.ok[i] && b.ok[i] &&
+		    (!clean_only || (a.read_kb[i] < TREE_READ_KB &&
+				     b.read_kb[i] < TREE_READ_KB)))
 			r.push_back(a.seconds[i] / b.seconds[i]);
 	std::sort(r.begin(), r.end());
 	return r;
@@ -151,6 +176,17 @@ static void print_round_ratios(const contender &a, const contender &b,
 		return;
 	printf(" (rounds' own ratios: median %.4f, middle half %.4f to %.4f)",
 	       median(r), r[n / 4], r[(3 * n) / 4 - (n % 4 == 0 ? 1 : 0)]);
+}
+
+// Failed runs are left out of the times and ratios, and said so.
+static void print_failures(const std::vector<contender> &cs)
+{
+	for (const contender &c : cs) {
+		long failed = std::count(c.ok.begin(), c.ok.end(), false);
+		if (failed > 0)
+			printf("  %-8s failed in %ld of %zu rounds; those are left out\n",
+			       c.name.c_str(), failed, c.ok.size());
+	}
 }
 
 // Times every contender rounds times, in a fresh order each round, so that
@@ -173,6 +209,7 @@ static void time_all(std::vector<contender> *cs, const fs::path &cwd,
 			kb = disk_read_kb() - kb;
 			c.seconds.push_back(s);
 			c.read_kb.push_back(kb);
+			c.ok.push_back(WIFEXITED(st) && WEXITSTATUS(st) == 0);
 			fprintf(stderr, "  round %d %-8s %8.3f s  %ld kB read%s\n",
 				r + 1, c.name.c_str(), s, kb,
 				WIFEXITED(st) && WEXITSTATUS(st) == 0 ? ""
@@ -313,18 +350,15 @@ static void bench_native(long n, int rounds, const fs::path &scratch)
 	std::string kovrin = build + "/kovrin";
 
 	std::vector<contender> cs = {
-		{"kovrin", {kovrin, ":"}, {}, {}},
-		{"floor", {here + "/floor", std::to_string(n), ":"}, {}, {}},
-		{"find",
-		 {"find", ".", "-type", "d", "-exec", "sh", "-c", "cd \"$1\" && :",
-		  "_", "{}", ";"},
-		 {}, {}},
+		contender_of("kovrin", {kovrin, ":"}),
+		contender_of("floor", {here + "/floor", std::to_string(n), ":"}),
+		contender_of("find", {"find", ".", "-type", "d", "-exec", "sh", "-c",
+				      "cd \"$1\" && :", "_", "{}", ";"}),
 	};
 	if (have("fdfind"))
-		cs.push_back({"fd",
-			      {"fdfind", "-H", "-I", "-t", "d", "-j1", "-x", "sh",
-			       "-c", "cd \"$1\" && :", "_", "{}"},
-			      {}, {}});
+		cs.push_back(contender_of("fd", {"fdfind", "-H", "-I", "-t", "d",
+						 "-j1", "-x", "sh", "-c",
+						 "cd \"$1\" && :", "_", "{}"}));
 	fprintf(stderr, "%ld directories, %d rounds\n", n, rounds);
 	if (!memory_only)
 		time_all(&cs, root, rounds);
@@ -339,13 +373,14 @@ static void bench_native(long n, int rounds, const fs::path &scratch)
 
 	printf("\n%ld directories, depth %d", n, depth);
 	if (!memory_only) {
-		double k = median(cs[0].seconds), f = median(cs[1].seconds);
+		double k = median(ok_seconds(cs[0])), f = median(ok_seconds(cs[1]));
 		printf(" (median of %d rounds)\n", rounds);
 		for (const contender &c : cs)
-			printf("  %-8s %9.3f s\n", c.name.c_str(), median(c.seconds));
+			printf("  %-8s %9.3f s\n", c.name.c_str(), median(ok_seconds(c)));
 		printf("  kovrin/floor %.4f", k / f);
 		print_round_ratios(cs[0], cs[1]);
 		printf("\n");
+		print_failures(cs);
 		size_t clean = round_ratios(cs[0], cs[1], true).size();
 		printf("  rounds in which neither read the disk: %zu of %d", clean,
 		       rounds);
@@ -363,7 +398,7 @@ static void bench_native(long n, int rounds, const fs::path &scratch)
 		}
 		for (size_t i = 2; i < cs.size(); i++)
 			printf("  kovrin/%-5s %.4f\n", cs[i].name.c_str(),
-			       k / median(cs[i].seconds));
+			       k / median(ok_seconds(cs[i])));
 		printf("  kovrin above floor per directory, wall: %.1f us\n",
 		       (k - f) / (double)n * 1e6);
 	} else {
@@ -377,7 +412,7 @@ static void bench_native(long n, int rounds, const fs::path &scratch)
 		       extra * 1e6);
 		if (!memory_only)
 			printf(" (%.2f%% of the floor's time per directory)",
-			       extra / (median(cs[1].seconds) / (double)n) * 100);
+			       extra / (median(ok_seconds(cs[1])) / (double)n) * 100);
 		printf("\n");
 	} else {
 		printf("  own CPU: not readable (no schedstat)\n");
@@ -418,17 +453,19 @@ static void bench_wine(long n, int rounds, const fs::path &scratch)
 	}
 	setenv("WINEPREFIX", (fs::canonical(win) / "wineprefix").c_str(), 1);
 	std::vector<contender> cs = {
-		{"kovrin", {"sh", run, win + "/kovrin.exe", ":"}, {}, {}},
-		{"floor", {"sh", run, win + "/bench/floor.exe", std::to_string(n), ":"}, {}, {}},
+		contender_of("kovrin", {"sh", run, win + "/kovrin.exe", ":"}),
+		contender_of("floor", {"sh", run, win + "/bench/floor.exe",
+				       std::to_string(n), ":"}),
 	};
 	fprintf(stderr, "Wine, %ld directories, %d rounds\n", n, rounds);
 	time_all(&cs, root, rounds);
-	double k = median(cs[0].seconds), f = median(cs[1].seconds);
+	double k = median(ok_seconds(cs[0])), f = median(ok_seconds(cs[1]));
 	printf("\nWindows build under Wine, %ld directories (median of %d rounds)\n",
 	       n, rounds);
 	printf("  kovrin.exe/floor.exe %.4f", k / f);
 	print_round_ratios(cs[0], cs[1]);
 	printf("\n");
+	print_failures(cs);
 	fs::remove_all(root);
 }
 
