@@ -110,8 +110,9 @@ static long disk_read_kb()
 	return 0;
 }
 
-// Reads below this much are the machine's own business, not the tree.
-static const long TREE_READ_KB = 1024;
+// Reads below this much are the machine's own business (about 1 MB a
+// minute on the machine the results were taken on), not the tree.
+static const long TREE_READ_KB = 4096;
 
 // Runs argv in cwd with output to /dev/null; returns wall seconds.
 static double run_timed(const std::vector<std::string> &argv,
