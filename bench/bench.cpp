@@ -209,12 +209,11 @@ static void time_all(std::vector<contender> *cs, const fs::path &cwd,
 			double s = run_timed(c.argv, cwd, &st);
 			kb = disk_read_kb() - kb;
 			c.seconds.push_back(s);
+			bool ok = WIFEXITED(st) && WEXITSTATUS(st) == 0;
 			c.read_kb.push_back(kb);
-			c.ok.push_back(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+			c.ok.push_back(ok);
 			fprintf(stderr, "  round %d %-8s %8.3f s  %ld kB read%s\n",
-				r + 1, c.name.c_str(), s, kb,
-				WIFEXITED(st) && WEXITSTATUS(st) == 0 ? ""
-								      : "  (failed)");
+				r + 1, c.name.c_str(), s, kb, ok ? "" : "  (failed)");
 		}
 	}
 }

@@ -89,7 +89,7 @@ static void walk(const char *dir) // NOLINT(misc-no-recursion)
 {
 	char saved[NAME_SIZE], entered[NAME_SIZE];
 	char names[MAX_CHILDREN][NAME_SIZE];
-	double t[STEPS + 1];
+	double t[GETCWD_2 + 2]; // at the start and after each of the first steps
 
 	t[0] = now();
 	if (getcwd(saved, sizeof saved) == nullptr)
@@ -107,7 +107,7 @@ static void walk(const char *dir) // NOLINT(misc-no-recursion)
 	double listed = now();
 	int n = raw_listing ? list_with_getdents(names) : list_with_opendir(names);
 	spent[LIST] += now() - listed;
-	for (int i = 0; i < 3; i++)
+	for (int i = GETCWD_1; i <= GETCWD_2; i++)
 		spent[i] += t[i + 1] - t[i];
 	for (int i = 0; i < n; i++)
 		walk(names[i]);

@@ -9,8 +9,13 @@ bench=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$bench" --sizes 30 --rounds 1 >"$work/out" 2>"$work/err" ||
-	{ cat "$work/out" "$work/err"; echo "FAIL: bench ended with $?"; exit 1; }
+status=0
+"$bench" --sizes 30 --rounds 1 >"$work/out" 2>"$work/err" || status=$?
+if [ "$status" -ne 0 ]; then
+	cat "$work/out" "$work/err"
+	echo "FAIL: bench ended with status $status"
+	exit 1
+fi
 cat "$work/out"
 if grep -q '(failed)' "$work/err"; then
 	cat "$work/err"
