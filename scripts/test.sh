@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds kovrin and runs every test: the native build (behaviour cases,
 # static analysis, memory check, manual page, packages), the Windows build
-# under Wine, and the native build again under AddressSanitizer and UBSan.
+# under Wine, twice (in the C locale, and on a Japanese system with code
+# page 932), and the native build again under AddressSanitizer and UBSan.
 #
 # What the tests need and the machine lacks is installed with apt-get where
 # that is possible (as root on Debian).  Without the cross compiler or Wine
@@ -14,6 +15,8 @@ cd "$(dirname "$0")/.."
 have() { command -v "$1" >/dev/null 2>&1; }
 have_wine() { have wine64 || [ -x /usr/lib/wine/wine64 ]; }
 have_mingw() { have x86_64-w64-mingw32-g++-posix; }
+# Wine takes its code page from the C library's locale, which must exist.
+have_ja_locale() { locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\{0,1\}8'; }
 
 # Each line: a command that must be found, then the packages that bring it.
 needs="cmake cmake
@@ -26,13 +29,15 @@ clang-tidy clang-tidy
 cppcheck cppcheck
 groff groff-base
 mandoc mandoc
-dpkg-deb dpkg"
+dpkg-deb dpkg
+ja_locale locales"
 
 present() {
 	case $1 in
 	googletest) [ -f /usr/src/googletest/CMakeLists.txt ] ;;
 	mingw) have_mingw ;;
 	wine) have_wine ;;
+	ja_locale) have_ja_locale ;;
 	*) have "$1" ;;
 	esac
 }
@@ -55,6 +60,10 @@ if [ -n "$missing" ]; then
 		apt-get update -qq
 		# shellcheck disable=SC2086
 		apt-get install -y -qq --no-install-recommends $missing >/dev/null
+		if ! have_ja_locale; then
+			echo "== generating the locale ja_JP.UTF-8"
+			localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
+		fi
 	else
 		echo "== not root or no apt-get; cannot install:$missing"
 	fi
@@ -78,6 +87,14 @@ cmake --workflow --preset default
 if have_mingw && have_wine; then
 	echo "== Windows build and tests under Wine"
 	cmake --workflow --preset windows
+	if have_ja_locale; then
+		echo "== Windows tests under Wine on a Japanese system (code page 932)"
+		ctest --preset windows-ja
+	else
+		echo "######################################################################"
+		echo "## JAPANESE WINDOWS RUN SKIPPED: the locale ja_JP.UTF-8 is missing  ##"
+		echo "######################################################################"
+	fi
 else
 	echo "######################################################################"
 	echo "## WINDOWS HALF SKIPPED: mingw-w64 or Wine is missing; only the     ##"

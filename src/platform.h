@@ -4,6 +4,8 @@
 #ifndef KOVRIN_PLATFORM_H
 #define KOVRIN_PLATFORM_H
 
+#include "messages.h"
+
 // Every path buffer and the command line hold this many bytes: the Windows
 // path limit (MAX_PATH), that is 259 bytes of text and the terminating zero.
 enum { PATH_BUFFER = 260 };
@@ -43,5 +45,13 @@ void list_close(list_handle list);
 // directory and waits for it to end.  What the command returns is not the
 // walk's business.
 void run_command(const char *cmdline);
+
+// Whether the interpreter can run commands in the directory whose full
+// path is path.  On Windows it cannot on a UNC path: started there, it
+// runs the command in the Windows directory instead.
+bool path_runs_commands(const char *path);
+
+// The encoding in which the user's terminal shows kovrin's texts.
+text_encoding console_encoding();
 
 #endif

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,4 +94,49 @@ void run_command(const char *cmdline)
 		(void)raise(sig);
 	// Still here only if the signal is blocked: end as a shell reports it.
 	_exit(128 + sig);
+}
+
+// The interpreter runs anywhere; "//" at the start of a path means nothing
+// special here.
+bool path_runs_commands(const char *path)
+{
+	(void)path;
+	return true;
+}
+
+// Whether the codeset of a locale name ("ja_JP.UTF-8", "C.utf8",
+// "en_US.UTF-8@euro") is UTF-8, however it is spelt.
+static bool codeset_is_utf8(const char *locale)
+{
+	const char *codeset = strchr(locale, '.');
+	const char *want;
+	const char *p;
+
+	if (codeset == nullptr)
+		return false;
+	for (want = "utf8", p = codeset + 1; *p != '\0' && *p != '@'; p++) {
+		if (*p == '-')
+			continue;
+		if (*want == '\0' || tolower((unsigned char)*p) != *want)
+			return false;
+		want++;
+	}
+	return *want == '\0';
+}
+
+// The locale's character set as POSIX finds it: LC_ALL, else LC_CTYPE,
+// else LANG, an empty value counting as unset.  Without a UTF-8 codeset
+// the texts stay the Shift_JIS bytes they are on Windows.
+text_encoding console_encoding()
+{
+	static const char *const vars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+
+	for (const char *var : vars) {
+		const char *value = getenv(var);
+
+		if (value != nullptr && *value != '\0')
+			return codeset_is_utf8(value) ? ENCODING_UTF8
+						      : ENCODING_SHIFT_JIS;
+	}
+	return ENCODING_SHIFT_JIS;
 }

@@ -61,3 +61,24 @@ void run_command(const char *cmdline)
 	// Running the user's command line is what kovrin is for.
 	system(cmdline); // NOLINT(cert-env33-c)
 }
+
+static bool is_separator(char c)
+{
+	return c == '\\' || c == '/';
+}
+
+// "\\server\share", "\\?\UNC\server\share" and "\\.\device" all begin
+// with two separators; a drive path never does.  A trail byte of 0x5C
+// cannot come first, since a full path begins with a drive letter or a
+// separator.
+bool path_runs_commands(const char *path)
+{
+	return !(is_separator(path[0]) && is_separator(path[1]));
+}
+
+// The texts are Shift_JIS bytes, which a Japanese Windows shows as they
+// are; they are never converted.
+text_encoding console_encoding()
+{
+	return ENCODING_SHIFT_JIS;
+}

@@ -3,13 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "messages.h"
 #include "platform.h"
 #include "walk.h"
 
-// Error lines, as Shift_JIS bytes: "_getcwd()でエラー\n" and
-// "_chdir(\"%s\")でエラー\n" ("でエラー": ended in an error).
-#define MSG_GETCWD "_getcwd()\x82\xc5\x83\x47\x83\x89\x81\x5b\n"
-#define MSG_CHDIR "_chdir(\"%s\")\x82\xc5\x83\x47\x83\x89\x81\x5b\n"
+// Error lines: the call that failed, then "でエラー" (ended in an error)
+// with its line feed.
+#define MSG_GETCWD "_getcwd()%s"
+#define MSG_CHDIR "_chdir(\"%s\")%s"
+#define MSG_TEXT "%s"
 
 // The listing pattern; on Windows it matches every name, dotted or not.
 static const char ALL_NAMES[] = "*.*";
@@ -29,15 +31,21 @@ int walk_tree(const char *dir, const char *cmdline) // NOLINT(misc-no-recursion,
 	list_handle list;
 
 	if (cwd_read(saved, sizeof saved) != 0) {
-		printf(MSG_GETCWD);
+		printf(MSG_GETCWD, text(TEXT_FAILED));
+		return -1;
+	}
+	// Where the interpreter cannot run in the start directory, it cannot
+	// run anywhere below it either: paths below begin the same way.
+	if (strcmp(dir, START_DIR) == 0 && !path_runs_commands(saved)) {
+		printf(MSG_TEXT, text(TEXT_UNC));
 		return -1;
 	}
 	if (cwd_change(dir) != 0) {
-		printf(MSG_CHDIR, dir);
+		printf(MSG_CHDIR, dir, text(TEXT_FAILED));
 		return -1;
 	}
 	if (cwd_read(entered, sizeof entered) != 0) {
-		printf(MSG_GETCWD);
+		printf(MSG_GETCWD, text(TEXT_FAILED));
 		return -1;
 	}
 
@@ -63,7 +71,7 @@ int walk_tree(const char *dir, const char *cmdline) // NOLINT(misc-no-recursion,
 	}
 
 	if (cwd_change(saved) != 0) {
-		printf(MSG_CHDIR, saved);
+		printf(MSG_CHDIR, saved, text(TEXT_FAILED));
 		return -1;
 	}
 	return 0;

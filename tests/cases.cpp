@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "fixture.h"
 #include "harness.h"
+#include "platform.h"
 
 using args_t = std::vector<std::string>;
 
@@ -20,9 +22,9 @@ static const char USAGE[] =
 	"\x88\xda\x93\xae\x82\xb5\x82\xc4 kovrin <"
 	"\x8e\xc0\x8d\x73\x82\xb7\x82\xe9\x83\x52\x83\x7d\x83\x93\x83\x68"
 	"...>\n";
-static const std::string BANNER_AND_USAGE =
-	std::string("kovrin 0.06  Copyright (C) 2026 the kovrin developers\n") +
-	USAGE;
+static const char BANNER[] =
+	"kovrin 0.06  Copyright (C) 2026 the kovrin developers\n";
+static const std::string BANNER_AND_USAGE = std::string(BANNER) + USAGE;
 
 struct walk_case {
 	const char *name;       // what kovrin does, as a sentence
@@ -121,6 +123,74 @@ INSTANTIATE_TEST_SUITE_P(kovrin, walk_table, ::testing::ValuesIn(CASES),
 				 return std::string(p.param.name);
 			 });
 
+// The POSIX build writes UTF-8 where the locale the environment names, in
+// POSIX's order, has that codeset, and Shift_JIS otherwise; the Windows
+// build writes Shift_JIS whatever the environment says.
+TEST(kovrin, writes_its_texts_in_the_encoding_the_locale_names)
+{
+	static const struct {
+		args_t env;
+		bool utf8;
+	} locales[] = {
+		{{}, false},
+		{{"LANG=C"}, false},
+		{{"LANG=POSIX"}, false},
+		{{"LANG=ja_JP.SJIS"}, false},
+		{{"LANG=C.UTF-8"}, true},
+		{{"LANG=ja_JP.UTF-8"}, true},
+		{{"LC_CTYPE=en_US.utf8"}, true},
+		{{"LC_ALL=de_DE.UTF-8@euro"}, true},
+		{{"LC_ALL=C", "LC_CTYPE=C.UTF-8", "LANG=C.UTF-8"}, false},
+		{{"LC_ALL=", "LC_CTYPE=ja_JP.UTF-8", "LANG=C"}, true},
+		{{"LC_CTYPE=ja_JP.eucJP", "LANG=ja_JP.UTF-8"}, false},
+		{{"LANG=ja_JP.UTF-16"}, false},
+	};
+	for (const auto &l : locales) {
+		std::string shown;
+		for (const std::string &e : l.env)
+			shown += e + " ";
+		SCOPED_TRACE("environment: " + shown);
+		fixture fx;
+		run_options opt;
+		opt.env = l.env;
+		bool utf8 = l.utf8 && !target_is_windows();
+		std::string usage = utf8 ? "実行したい場所に移動して kovrin "
+					   "<実行するコマンド...>\n"
+					 : USAGE;
+
+		run_result r = run_program(kovrin_program(), {}, fx.root_text(), opt);
+
+		EXPECT_EQ(r.out, with_line_ends(BANNER + usage));
+		EXPECT_EQ(r.status, 0);
+	}
+}
+
+// cmd.exe cannot stand in a UNC folder and would run the command in the
+// Windows folder instead, so the Windows build refuses to start on one.
+// On POSIX "//" is just a path.
+TEST(kovrin, runs_commands_only_where_the_interpreter_can_stand)
+{
+	static const struct {
+		const char *path;
+		bool windows, posix;
+	} paths[] = {
+		{"\\\\server\\share\\proj", false, true},
+		{"\\\\server\\share", false, true},
+		{"\\\\?\\UNC\\server\\share\\proj", false, true},
+		{"\\\\.\\C:\\proj", false, true},
+		{"//server/share", false, true},
+		{"C:\\", true, true},
+		{"Z:\\tmp\\a", true, true},
+		{"N:\\proj", true, true}, // a share mapped by pushd
+		{"C:\\\x95\x5c\x8e\xa6", true, true}, // 表示, 0x5C trailing
+		{"/home/user/proj", true, true},
+	};
+	for (const auto &p : paths)
+		EXPECT_EQ(path_runs_commands(p.path),
+			  target_is_windows() ? p.windows : p.posix)
+			<< p.path;
+}
+
 // The listing order shows only if the platform's listing is not sorted;
 // where it is, the case above cannot tell sorting from listing.
 TEST(kovrin, visiting_order_case_would_catch_sorting)
@@ -139,38 +209,144 @@ TEST(kovrin, visiting_order_case_would_catch_sorting)
 	EXPECT_EQ(r.status, 0);
 }
 
+// A Japanese name is bytes of the ANSI code page on Windows; under a code
+// page without Japanese (Wine in the C locale) such a name cannot be made.
+static bool japanese_names_work()
+{
+	return ansi_code_page() == 0 || ansi_code_page() == 932;
+}
+
+// The folders below and including dir in visiting order, by the bytes the
+// platform's narrow calls give for their full paths.
+static std::vector<std::string> native_walk(const std::string &dir)
+{
+	std::vector<std::string> out = {dir};
+
+	for (const std::string &name : listed_folders(dir))
+		for (const std::string &p :
+		     native_walk(dir + path_separator() + name))
+			out.push_back(p);
+	return out;
+}
+
+static std::string native_lines(const std::vector<std::string> &paths)
+{
+	std::string out;
+
+	for (const std::string &p : paths)
+		out += p + line_end();
+	return out;
+}
+
+// The Windows suite runs a second time on a Japanese system; it must not
+// pass there by running on some other code page.
+TEST(kovrin, runs_under_the_code_page_the_suite_was_started_for)
+{
+	const char *want = getenv("KOVRIN_EXPECT_ACP");
+	if (want == nullptr)
+		GTEST_SKIP() << "no code page asked for";
+	EXPECT_EQ(ansi_code_page(), (unsigned)atoi(want));
+}
+
+// Names whose Shift_JIS form holds 0x5C ("\\") as a trail byte, full-width
+// letters, and a start folder whose own path is Japanese.
+TEST(kovrin, walks_japanese_folder_names_in_order)
+{
+	if (!japanese_names_work())
+		GTEST_SKIP() << "code page " << ansi_code_page() << " has no Japanese";
+	fixture fx;
+	std::string start = fx.root_text() + path_separator() + native_name("日本語");
+	ASSERT_TRUE(make_folder(fx.root_text(), "日本語"));
+	for (const char *name : {"表示", "ソフト", "能力", "予定表", "ＡＢＣ"})
+		ASSERT_TRUE(make_folder(start, name)) << name;
+	std::string nested = start + path_separator() + native_name("能力");
+	ASSERT_TRUE(make_folder(nested, "十年"));
+	ASSERT_TRUE(make_folder(nested + path_separator() + native_name("十年"), "表示"));
+	std::vector<std::string> order = native_walk(start);
+	ASSERT_EQ(order.size(), 8u);
+
+	run_result r = run_program(kovrin_program(), {"probe", "pwd"}, start);
+
+	EXPECT_EQ(r.out, native_lines(order));
+	EXPECT_EQ(r.status, 0);
+}
+
 // A folder that the listing gave but that cannot be entered: here the
-// command in an earlier sibling removes it.  Its name is full of format
-// directives, which must come out as they stand.
+// command in an earlier sibling removes it.  The error line names it as
+// the listing gave it, format directives and Japanese bytes as they stand.
 TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 {
-	const std::string name = "v%s%n%x";
-	fixture fx(name + "/");
-	fs::path victim = fx.root / name;
+	static const struct {
+		const char *name;      // UTF-8
+		const char *locale;    // LANG for the run, or null
+		bool utf8_line;        // the POSIX build writes UTF-8
+	} victims[] = {
+		{"v%s%n%x", nullptr, false},
+		{"表示", nullptr, false},
+		{"表示", "LANG=ja_JP.UTF-8", true},
+	};
+	for (const auto &v : victims) {
+		SCOPED_TRACE(std::string(v.name) + " " + (v.locale ? v.locale : ""));
+		if (!japanese_names_work() && v.name[0] != 'v')
+			continue;
+		fixture fx;
+		std::string root = fx.root_text();
+		std::string victim = native_name(v.name);
+		ASSERT_TRUE(make_folder(root, v.name));
 
-	// Add siblings until one is listed before the victim (it will remove
-	// the victim) and one after it (it must not be visited).
-	std::vector<fs::path> order;
-	size_t at = 0;
-	for (int i = 0; i < 40; i++) {
-		fs::create_directory(fx.root /
-				     ((i % 2 ? "~" : "a") + std::to_string(i)));
-		order = walk_order(fx.root);
-		at = (size_t)(std::find(order.begin(), order.end(), victim) -
-			      order.begin());
-		if (at > 1 && at + 1 < order.size())
-			break;
+		// Add siblings until one is listed before the victim (it will
+		// remove the victim) and one after it (it must not be visited).
+		// A listing that comes sorted puts a Japanese name after "~".
+		const char *const firsts[] = {"a", "~",
+					      japanese_names_work() ? "～" : "z"};
+		std::vector<std::string> listed;
+		size_t at = 0;
+		for (int i = 0; i < 40; i++) {
+			make_folder(root, firsts[i % 3] + std::to_string(i));
+			listed = listed_folders(root);
+			at = (size_t)(std::find(listed.begin(), listed.end(), victim) -
+				      listed.begin());
+			if (at > 0 && at + 1 < listed.size())
+				break;
+		}
+		ASSERT_TRUE(at > 0 && at + 1 < listed.size());
+		std::ofstream(fx.root / listed[0] / "victim") << victim << "\n";
+		std::vector<std::string> before = {root};
+		for (size_t i = 0; i < at; i++)
+			before.push_back(root + path_separator() + listed[i]);
+		run_options opt;
+		if (v.locale != nullptr)
+			opt.env.push_back(v.locale);
+		bool utf8 = v.utf8_line && !target_is_windows();
+
+		run_result r = run_program(kovrin_program(), {"probe", "unlink-sib"},
+					   root, opt);
+
+		EXPECT_EQ(r.out, native_lines(before) + chdir_error(victim, utf8));
+		EXPECT_EQ(r.status, reported_status(-1));
+		EXPECT_EQ(listed_folders(root).size(), listed.size() - 1)
+			<< "the victim was not removed";
 	}
-	ASSERT_TRUE(at > 1 && at + 1 < order.size());
-	std::ofstream(order[1] / "victim") << name << "\n";
-	std::vector<fs::path> before(order.begin(), order.begin() + (long)at);
+}
 
-	run_result r = run_program(kovrin_program(), {"probe", "unlink-sib"},
-				   fx.root.string());
+// The ANSI listing gives a name that its code page cannot hold with
+// question marks in place of what it lacks, and no folder goes by that
+// name: the walk stops there.
+TEST(kovrin, stops_at_a_folder_whose_name_the_ansi_code_page_cannot_hold)
+{
+	if (ansi_code_page() != 932)
+		GTEST_SKIP() << "for Windows under code page 932";
+	fixture fx;
+	ASSERT_TRUE(make_folder(fx.root_text(), "한국어"));
+	std::vector<std::string> listed = listed_folders(fx.root_text());
+	ASSERT_EQ(listed.size(), 1u);
+	ASSERT_NE(listed[0].find('?'), std::string::npos) << listed[0];
 
-	EXPECT_EQ(r.out, cwd_lines(before) + chdir_error(name));
+	run_result r = run_program(kovrin_program(), {"probe", "pwd"},
+				   fx.root_text());
+
+	EXPECT_EQ(r.out, native_lines({fx.root_text()}) + chdir_error(listed[0]));
 	EXPECT_EQ(r.status, reported_status(-1));
-	EXPECT_FALSE(fs::exists(victim));
 }
 
 // Makes a chain of folders below from whose last full path is exactly
@@ -233,11 +409,18 @@ TEST(kovrin, runs_nothing_when_the_start_folder_path_is_over_259_bytes)
 	std::vector<fs::path> chain = chain_of_length(fx.root, 300);
 	fs::create_directory(chain.back() / "below");
 
-	run_result r = run_program(kovrin_program(), {"probe", "pwd"},
-				   chain.back().string());
+	for (bool utf8 : {false, true}) {
+		SCOPED_TRACE(utf8 ? "in UTF-8" : "in Shift_JIS");
+		run_options opt;
+		if (utf8)
+			opt.env = {"LC_ALL=C.UTF-8"};
 
-	EXPECT_EQ(r.out, getcwd_error());
-	EXPECT_EQ(r.status, reported_status(-1));
+		run_result r = run_program(kovrin_program(), {"probe", "pwd"},
+					   chain.back().string(), opt);
+
+		EXPECT_EQ(r.out, getcwd_error(utf8));
+		EXPECT_EQ(r.status, reported_status(-1));
+	}
 }
 
 // A single empty argument is a command line of one blank, which runs and

@@ -140,14 +140,18 @@ static const char TOO_LONG[] =
 	"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x89\x83\x43\x83\x93\x82\xaa"
 	"\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7";
 
-std::string getcwd_error()
+static const char DE_ERAA_UTF8[] = "でエラー";
+
+std::string getcwd_error(bool utf8)
 {
-	return std::string("_getcwd()") + DE_ERAA + line_end();
+	return std::string("_getcwd()") + (utf8 ? DE_ERAA_UTF8 : DE_ERAA) +
+	       line_end();
 }
 
-std::string chdir_error(const std::string &name)
+std::string chdir_error(const std::string &name, bool utf8)
 {
-	return "_chdir(\"" + name + "\")" + DE_ERAA + line_end();
+	return "_chdir(\"" + name + "\")" + (utf8 ? DE_ERAA_UTF8 : DE_ERAA) +
+	       line_end();
 }
 
 std::string too_long_error()

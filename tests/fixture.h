@@ -42,9 +42,10 @@ std::vector<fs::path> walk_order(const fs::path &root);
 // A line that names each folder of a list, as "probe pwd" prints them.
 std::string cwd_lines(const std::vector<fs::path> &folders);
 
-// The program's own error lines and messages, as Shift_JIS bytes.
-std::string getcwd_error();
-std::string chdir_error(const std::string &name);
+// The program's own error lines and messages, as Shift_JIS bytes, or as
+// UTF-8 where the POSIX build is told the terminal speaks it.
+std::string getcwd_error(bool utf8 = false);
+std::string chdir_error(const std::string &name, bool utf8 = false);
 std::string too_long_error();
 
 // The platform's spelling of text written in a text stream.

@@ -16,6 +16,15 @@ struct run_options {
 	// Run as uid/gid 65534 when the tests run as root, so that access
 	// modes keep the program out as they keep out a user.
 	bool unprivileged = false;
+	// Environment changes: "NAME=value" sets, a bare "NAME" unsets.  On
+	// POSIX every run starts without LC_ALL, LC_CTYPE and LANG.
+	std::vector<std::string> env;
+	// Given to the program on standard input, which is then at its end;
+	// POSIX only.
+	std::string input;
+	// The most processes the program's user may have, 0 for no limit;
+	// POSIX only, and only with unprivileged.
+	int process_limit = 0;
 };
 
 // Starts program with args (argv[1] on) in the folder cwd, with standard
@@ -35,6 +44,22 @@ bool target_is_windows();
 // The exit status that the platform reports for a program that returned
 // status from main: -1 reads as 255 where statuses are eight bits wide.
 int reported_status(int status);
+
+// The bytes by which the platform's narrow calls know the name written in
+// UTF-8: the same bytes on POSIX, the ANSI code page's on Windows, where a
+// character that page lacks comes out as it comes out of a listing.
+std::string native_name(const std::string &utf8);
+
+// Makes the folder name (UTF-8) in the folder parent (native bytes), by the
+// platform's own calls, so that any name can be made.
+bool make_folder(const std::string &parent, const std::string &utf8);
+
+// The folders in the folder dir (native bytes), by their native names, in
+// the order the platform lists them, as kovrin tells folders from files.
+std::vector<std::string> listed_folders(const std::string &dir);
+
+// The ANSI code page on Windows, 0 elsewhere.
+unsigned ansi_code_page();
 
 // The platform's separator in full paths, and what its text streams write
 // for a line feed.

@@ -1,9 +1,12 @@
 #include "harness.h"
 #include "harness_posix.h"
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -25,9 +28,24 @@ static void fail_child(const char *what)
 	_exit(127);
 }
 
+// The locale a run starts with: none, unless the case sets one.
+static void set_environment(const std::vector<std::string> &env)
+{
+	for (const char *var : {"LC_ALL", "LC_CTYPE", "LANG"})
+		unsetenv(var);
+	for (const std::string &e : env) {
+		size_t eq = e.find('=');
+		if (eq == std::string::npos)
+			unsetenv(e.c_str());
+		else
+			setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+	}
+}
+
 static pid_t start(const std::string &program,
 		   const std::vector<std::string> &args, const std::string &cwd,
-		   const run_options &opt, int out_fd, bool own_group)
+		   const run_options &opt, int in_fd, int out_fd,
+		   bool own_group)
 {
 	std::vector<char *> argv;
 
@@ -41,12 +59,21 @@ static pid_t start(const std::string &program,
 		return pid;
 	if (own_group && setpgid(0, 0) != 0)
 		fail_child("setpgid");
-	if (dup2(out_fd, 1) < 0)
+	if (dup2(out_fd, 1) < 0 || (in_fd >= 0 && dup2(in_fd, 0) < 0))
 		fail_child("dup2");
+	set_environment(opt.env);
 	if (opt.unprivileged && geteuid() == 0) {
 		if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 ||
 		    setuid(NOBODY) != 0)
 			fail_child("dropping to uid 65534");
+	}
+	// Set after the change of user, so that it holds for the new one
+	// and the start of the program itself is not refused.
+	if (opt.process_limit > 0) {
+		struct rlimit rl = {(rlim_t)opt.process_limit,
+				    (rlim_t)opt.process_limit};
+		if (setrlimit(RLIMIT_NPROC, &rl) != 0)
+			fail_child("setrlimit");
 	}
 	if (chdir(cwd.c_str()) != 0)
 		fail_child(cwd.c_str());
@@ -88,13 +115,21 @@ run_result run_program(const std::string &program,
 {
 	run_result r;
 	int fds[2];
+	int in[2] = {-1, -1};
 
-	if (pipe(fds) != 0) {
+	if (pipe(fds) != 0 || (!opt.input.empty() && pipe(in) != 0)) {
 		r.status = -1000;
 		return r;
 	}
-	pid_t pid = start(program, args, cwd, opt, fds[1], false);
+	pid_t pid = start(program, args, cwd, opt, in[0], fds[1], false);
 	close(fds[1]);
+	if (in[0] >= 0) {
+		// Small enough for the pipe: written whole before reading.
+		close(in[0]);
+		if (write(in[1], opt.input.data(), opt.input.size()) < 0)
+			r.status = -1000;
+		close(in[1]);
+	}
 	read_all(fds[0], &r.out);
 	close(fds[0]);
 	finish(pid, &r);
@@ -113,7 +148,7 @@ run_result run_and_interrupt(const std::string &program,
 		r.status = -1000;
 		return r;
 	}
-	pid_t pid = start(program, args, cwd, {}, fds[1], true);
+	pid_t pid = start(program, args, cwd, {}, -1, fds[1], true);
 	close(fds[1]);
 	// The command makes ready when it runs; then it waits to be hit,
 	// as a user's command would when Ctrl-C comes.  Give up after 20 s.
@@ -164,4 +199,41 @@ char path_separator()
 const char *line_end()
 {
 	return "\n";
+}
+
+std::string native_name(const std::string &utf8)
+{
+	return utf8;
+}
+
+bool make_folder(const std::string &parent, const std::string &utf8)
+{
+	return mkdir((parent + "/" + utf8).c_str(), 0777) == 0;
+}
+
+std::vector<std::string> listed_folders(const std::string &dir)
+{
+	std::vector<std::string> out;
+	DIR *d = opendir(dir.c_str());
+	const struct dirent *e;
+
+	if (d == nullptr)
+		return out;
+	while ((e = readdir(d)) != nullptr) {
+		std::string name = e->d_name;
+		struct stat st;
+		bool folder = e->d_type == DT_UNKNOWN
+				      ? lstat((dir + "/" + name).c_str(), &st) == 0 &&
+						S_ISDIR(st.st_mode)
+				      : e->d_type == DT_DIR;
+		if (folder && name != "." && name != "..")
+			out.push_back(name);
+	}
+	closedir(d);
+	return out;
+}
+
+unsigned ansi_code_page()
+{
+	return 0;
 }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <cstring>
 
 // Quotes one argument so that the C runtime's start-up splits it back
 // into the same bytes: backslashes count only before a double quote.
@@ -30,9 +31,33 @@ static void append_quoted(std::string *line, const std::string &arg)
 	*line += '"';
 }
 
+// The environment block of the program: this one's, changed by env.
+static std::string environment_block(const std::vector<std::string> &env)
+{
+	std::string block;
+	char *all = GetEnvironmentStringsA();
+
+	for (const char *p = all; *p != '\0'; p += strlen(p) + 1) {
+		std::string entry(p);
+		bool replaced = false;
+		for (const std::string &e : env) {
+			std::string name = e.substr(0, e.find('='));
+			replaced |= _strnicmp(entry.c_str(), (name + "=").c_str(),
+					      name.size() + 1) == 0;
+		}
+		if (!replaced)
+			block += entry + '\0';
+	}
+	FreeEnvironmentStringsA(all);
+	for (const std::string &e : env)
+		if (e.find('=') != std::string::npos)
+			block += e + '\0';
+	return block + '\0';
+}
+
 run_result run_program(const std::string &program,
 		       const std::vector<std::string> &args,
-		       const std::string &cwd, const run_options &)
+		       const std::string &cwd, const run_options &opt)
 {
 	run_result r;
 	std::string line;
@@ -57,8 +82,10 @@ run_result run_program(const std::string &program,
 	si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
 	si.hStdOutput = wr;
 	si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+	std::string env = environment_block(opt.env);
 	if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE,
-			    0, nullptr, cwd.c_str(), &si, &pi)) {
+			    0, opt.env.empty() ? nullptr : &env[0], cwd.c_str(),
+			    &si, &pi)) {
 		CloseHandle(rd);
 		CloseHandle(wr);
 		r.status = -1000;
@@ -115,4 +142,53 @@ char path_separator()
 const char *line_end()
 {
 	return "\r\n";
+}
+
+static std::wstring widen(const std::string &s, UINT codepage)
+{
+	std::wstring w(s.size() + 1, L'\0');
+	int n = MultiByteToWideChar(codepage, 0, s.c_str(), -1, &w[0],
+				    (int)w.size());
+	w.resize(n > 0 ? (size_t)n - 1 : 0);
+	return w;
+}
+
+std::string native_name(const std::string &utf8)
+{
+	std::wstring w = widen(utf8, CP_UTF8);
+	char buf[4 * MAX_PATH];
+	int n = WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, buf, sizeof buf,
+				    nullptr, nullptr);
+
+	return n > 0 ? std::string(buf, (size_t)n - 1) : std::string();
+}
+
+bool make_folder(const std::string &parent, const std::string &utf8)
+{
+	std::wstring path = widen(parent, CP_ACP) + L"\\" + widen(utf8, CP_UTF8);
+
+	return CreateDirectoryW(path.c_str(), nullptr) != 0;
+}
+
+std::vector<std::string> listed_folders(const std::string &dir)
+{
+	std::vector<std::string> out;
+	WIN32_FIND_DATAA found;
+	HANDLE h = FindFirstFileA((dir + "\\*.*").c_str(), &found);
+
+	if (h == INVALID_HANDLE_VALUE)
+		return out;
+	do {
+		std::string name = found.cFileName;
+		if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+		    name != "." && name != "..")
+			out.push_back(name);
+	} while (FindNextFileA(h, &found));
+	FindClose(h);
+	return out;
+}
+
+unsigned ansi_code_page()
+{
+	return GetACP();
 }

@@ -38,7 +38,8 @@ deb)
 	done
 	tar -tzf "$tgz" | grep -qx 'kovrin-0.06-Linux/bin/kovrin' ||
 		fail "the .tar.gz lacks bin/kovrin"
-	(cd "$work" && "$work/root/usr/bin/kovrin" >"$work/got"; echo $? >"$work/rc")
+	# Shift_JIS is what it writes outside a UTF-8 locale.
+	(cd "$work" && LC_ALL=C "$work/root/usr/bin/kovrin" >"$work/got"; echo $? >"$work/rc")
 	expected '\n' >"$work/want"
 	;;
 zip)

@@ -12,14 +12,20 @@
 #include "harness.h"
 #include "harness_posix.h"
 
-// Root is not kept out by mode 000, so the run drops to uid 65534, which
-// needs its own copies of the programs in a place it may read.
-TEST(kovrin_posix, stops_at_a_folder_whose_mode_keeps_it_out)
+// Copies of kovrin and the probe where uid 65534 may run them.
+static std::string user_copies(const fixture &fx)
 {
-	fixture fx("a/ b/ c/ a/inner/ b/inner/ c/inner/");
 	fs::create_directory(fx.base / "bin");
 	fs::copy_file(kovrin_program(), fx.base / "bin/kovrin");
 	fs::copy_file(probe_program(), fx.base / "bin/probe");
+	return (fx.base / "bin").string();
+}
+
+// Root is not kept out by mode 000, so the run drops to uid 65534.
+TEST(kovrin_posix, stops_at_a_folder_whose_mode_keeps_it_out)
+{
+	fixture fx("a/ b/ c/ a/inner/ b/inner/ c/inner/");
+	std::string bin = user_copies(fx);
 	std::vector<fs::path> order = walk_order(fx.root);
 	// order: root, first, first/inner, second, ...: lock the second.
 	fs::path locked = order[3];
@@ -28,8 +34,7 @@ TEST(kovrin_posix, stops_at_a_folder_whose_mode_keeps_it_out)
 
 	run_options as_user;
 	as_user.unprivileged = true;
-	run_result r = run_program((fx.base / "bin/kovrin").string(),
-				   {(fx.base / "bin/probe").string(), "pwd"},
+	run_result r = run_program(bin + "/kovrin", {bin + "/probe", "pwd"},
 				   fx.root.string(), as_user);
 
 	EXPECT_EQ(r.out, cwd_lines(before) +
@@ -82,4 +87,79 @@ TEST(kovrin_posix, stops_when_the_way_back_is_gone)
 	EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / "a", fx.root / "a/c"}) +
 				 chdir_error((fx.root / "a").string()));
 	EXPECT_EQ(r.status, 255);
+}
+
+// Mode 0311 lets the walk enter a folder but not list it: the command runs
+// there, nothing below it is visited, and that is no failure.
+TEST(kovrin_posix, runs_in_a_folder_it_cannot_list_and_goes_on)
+{
+	fixture fx("a/ a/inner/ b/ c/");
+	std::string bin = user_copies(fx);
+	fs::permissions(fx.root / "a", fs::perms(0311));
+	std::vector<fs::path> expected;
+	for (const fs::path &p : walk_order(fx.root))
+		if (p != fx.root / "a/inner")
+			expected.push_back(p);
+
+	run_options as_user;
+	as_user.unprivileged = true;
+	run_result r = run_program(bin + "/kovrin", {bin + "/probe", "pwd"},
+				   fx.root.string(), as_user);
+
+	EXPECT_EQ(r.out, cwd_lines(expected));
+	EXPECT_EQ(r.status, 0);
+}
+
+// With one process allowed, system() cannot start the interpreter: no
+// command runs, nothing is written, and the walk still goes everywhere,
+// which the folder that keeps it out, listed last, shows.
+TEST(kovrin_posix, walks_on_when_no_interpreter_can_start)
+{
+	static const struct {
+		const char *tree;
+		const char *locked; // mode 000, or null
+	} trees[] = {
+		{"a/ a/b/ c/", nullptr},
+		{"deep/ deep/er/ deep/er/est/", "deep/er/est"},
+	};
+	for (const auto &t : trees) {
+		SCOPED_TRACE(t.tree);
+		fixture fx(t.tree);
+		std::string bin = user_copies(fx);
+		if (t.locked != nullptr)
+			fs::permissions(fx.root / t.locked, fs::perms::none);
+		// Somewhere uid 65534 may write, so that a command that ran
+		// would leave its mark.
+		fs::create_directory(fx.base / "out");
+		fs::permissions(fx.base / "out", fs::perms::all);
+		fs::path mark = fx.base / "out/ran";
+
+		run_options one_process;
+		one_process.unprivileged = true;
+		one_process.process_limit = 1;
+		run_result r = run_program(bin + "/kovrin",
+					   {"touch", mark.string()},
+					   fx.root.string(), one_process);
+
+		EXPECT_EQ(r.out, t.locked ? chdir_error("est") : "");
+		EXPECT_EQ(r.status, t.locked ? 255 : 0);
+		EXPECT_FALSE(fs::exists(mark)) << "a command ran";
+	}
+}
+
+// Every command reads from kovrin's own standard input, one after another.
+TEST(kovrin_posix, commands_share_its_standard_input)
+{
+	fixture fx("a/ a/b/");
+	run_options opt;
+	opt.input = "one\ntwo\nthree\nfour\n";
+
+	run_result r = run_program(kovrin_program(),
+				   {"read line && probe args \"$line\" && probe pwd"},
+				   fx.root.string(), opt);
+
+	EXPECT_EQ(r.out, "[one]\n" + cwd_lines({fx.root}) + "[two]\n" +
+				 cwd_lines({fx.root / "a"}) + "[three]\n" +
+				 cwd_lines({fx.root / "a/b"}));
+	EXPECT_EQ(r.status, 0);
 }

@@ -10,6 +10,13 @@
 //                        "victim" is, removes the sibling folder it names
 //   probe touch NAME     prints the working directory, makes file NAME
 //                        and waits to be interrupted (at most 30 s)
+//   probe /c LINE...     prints each argument in brackets, "/c" first:
+//                        how an interpreter named by COMSPEC is called
+//
+// Paths and names are the bytes the system's narrow calls give, so that a
+// Japanese name prints as kovrin sees it.
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -23,7 +30,9 @@ namespace fs = std::filesystem;
 
 static void print_cwd()
 {
-	printf("%s\n", fs::current_path().string().c_str());
+	char buf[4096];
+
+	printf("%s\n", getcwd(buf, sizeof buf) != nullptr ? buf : "(getcwd failed)");
 	fflush(stdout);
 }
 
@@ -32,8 +41,8 @@ int main(int argc, char **argv)
 	std::string verb = argc > 1 ? argv[1] : "";
 	std::error_code ec;
 
-	if (verb == "args") {
-		for (int i = 2; i < argc; i++)
+	if (verb == "args" || verb == "/c") {
+		for (int i = verb == "args" ? 2 : 1; i < argc; i++)
 			printf("[%s]", argv[i]);
 		printf("\n");
 		return 0;
@@ -49,7 +58,8 @@ int main(int argc, char **argv)
 		std::ifstream in("victim");
 		std::string name;
 		std::getline(in, name);
-		fs::remove(fs::path("..") / name, ec);
+		if (rmdir(("../" + name).c_str()) != 0)
+			return 1;
 	}
 	if (verb == "touch" && argc > 2) {
 		std::ofstream(argv[2]).put('x');

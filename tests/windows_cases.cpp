@@ -65,3 +65,20 @@ TEST(kovrin_windows, carries_its_version_block)
 	EXPECT_EQ(fixed->dwFileVersionMS, 0x00000006u);
 	EXPECT_EQ(fixed->dwProductVersionMS, 0x00000006u);
 }
+
+// The runtime's system() starts whatever COMSPEC names, with "/c" and the
+// command line; here the probe stands in for cmd.exe and shows what it
+// was given, once in every folder.
+TEST(kovrin_windows, hands_the_command_line_to_the_interpreter_comspec_names)
+{
+	fixture fx("a/ a/b/");
+	run_options opt;
+	opt.env = {"COMSPEC=" + probe_program()};
+
+	run_result r = run_program(kovrin_program(), {"echo", "a", "b"},
+				   fx.root.string(), opt);
+
+	EXPECT_EQ(r.out, with_line_ends("[/c][echo][a][b]\n[/c][echo][a][b]\n"
+					"[/c][echo][a][b]\n"));
+	EXPECT_EQ(r.status, 0);
+}
