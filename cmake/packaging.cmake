@@ -6,14 +6,36 @@ include(GNUInstallDirs)
 
 if(WIN32)
 	install(TARGETS kovrin RUNTIME DESTINATION .)
-	install(FILES README.md DESTINATION .)
+	install(FILES README.md README.ja.md DESTINATION .)
 	install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
 else()
-	configure_file(man/kovrin.1.in man/kovrin.1 @ONLY)
+	# The pages are kept in UTF-8 and installed in ASCII, which every
+	# troff reads: English in man1, Japanese in ja/man1.
+	set(KOVRIN_MAN_PAGES)
+	foreach(lang IN ITEMS en ja)
+		if(lang STREQUAL en)
+			set(src man/kovrin.1.in)
+			set(dir man)
+		else()
+			set(src man/kovrin.${lang}.1.in)
+			set(dir man/${lang})
+		endif()
+		set(page ${PROJECT_BINARY_DIR}/${dir}/kovrin.1)
+		configure_file(${src} ${page}.utf8 @ONLY)
+		add_custom_command(OUTPUT ${page}
+			COMMAND ${CMAKE_COMMAND} -DIN=${page}.utf8 -DOUT=${page}
+				-P ${PROJECT_SOURCE_DIR}/cmake/man-ascii.cmake
+			DEPENDS ${page}.utf8 ${PROJECT_SOURCE_DIR}/cmake/man-ascii.cmake
+			VERBATIM)
+		list(APPEND KOVRIN_MAN_PAGES ${page})
+		string(REPLACE "man/" "" sub "${dir}/man1")
+		install(FILES ${page}
+			DESTINATION ${CMAKE_INSTALL_MANDIR}/${sub})
+	endforeach()
+	add_custom_target(man_pages ALL DEPENDS ${KOVRIN_MAN_PAGES})
 	install(TARGETS kovrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-	install(FILES ${PROJECT_BINARY_DIR}/man/kovrin.1
-		DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-	install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+	install(FILES README.md README.ja.md LICENSE
+		DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 set(CPACK_PACKAGE_NAME kovrin)

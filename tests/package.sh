@@ -33,7 +33,8 @@ deb)
 	dpkg-deb -f "$deb" Version | grep -qx '0.06' || fail "deb version is not 0.06"
 	dpkg -x "$deb" "$work/root"
 	for f in usr/bin/kovrin usr/share/man/man1/kovrin.1 \
-		usr/share/doc/kovrin/README.md usr/share/doc/kovrin/LICENSE; do
+		usr/share/man/ja/man1/kovrin.1 usr/share/doc/kovrin/README.md \
+		usr/share/doc/kovrin/README.ja.md usr/share/doc/kovrin/LICENSE; do
 		[ -f "$work/root/$f" ] || fail "the .deb lacks $f"
 	done
 	tar -tzf "$tgz" | grep -qx 'kovrin-0.06-Linux/bin/kovrin' ||
@@ -47,7 +48,7 @@ zip)
 	[ -f "$zip" ] || fail "no $zip"
 	mkdir "$work/unzipped"
 	(cd "$work/unzipped" && cmake -E tar xf "$zip")
-	for f in kovrin.exe README.md LICENSE.txt; do
+	for f in kovrin.exe README.md README.ja.md LICENSE.txt; do
 		[ -f "$work/unzipped/$f" ] || fail "the ZIP lacks $f"
 	done
 	(cd "$work" && WINEPREFIX=$build/wineprefix \

@@ -137,6 +137,9 @@ TEST(kovrin_posix, walks_on_when_no_interpreter_can_start)
 		run_options one_process;
 		one_process.unprivileged = true;
 		one_process.process_limit = 1;
+		// LeakSanitizer's check at exit starts a task of its own,
+		// which the limit refuses too; in other builds this is unread.
+		one_process.env = {"ASAN_OPTIONS=detect_leaks=0"};
 		run_result r = run_program(bin + "/kovrin",
 					   {"touch", mark.string()},
 					   fx.root.string(), one_process);

@@ -1,0 +1,93 @@
+# Writes a manual page kept in UTF-8 as the ASCII page that every troff
+# reads: each character beyond ASCII becomes a \[uXXXX] escape.  Japanese
+# text has no blanks to break lines at, so a break point (\:) is put
+# between two Japanese characters, though not before the punctuation
+# that may not begin a line, and a text line that ends in Japanese is
+# joined to the next text line without a blank (\c).
+#   cmake -DIN=page.1 -DOUT=page.ascii.1 -P man-ascii.cmake
+
+cmake_minimum_required(VERSION 3.25)
+
+# Characters that may not begin a line.
+set(no_break_before 3001 3002 FF0C FF0E 30FC 300D 300F FF09 FF1A FF1F FF01 30FB)
+
+file(READ "${IN}" hex HEX)
+string(LENGTH "${hex}" len)
+set(i 0)
+set(lines 0)
+set(text "")
+set(last_wide 0)
+
+macro(end_line)
+	set(line_${lines} "${text}")
+	set(last_${lines} ${last_wide})
+	math(EXPR lines "${lines} + 1")
+	set(text "")
+	set(last_wide 0)
+endmacro()
+
+while(i LESS len)
+	string(SUBSTRING "${hex}" ${i} 2 b)
+	math(EXPR c "0x${b}")
+	math(EXPR i "${i} + 2")
+	if(c EQUAL 10)
+		end_line()
+		continue()
+	endif()
+	if(c LESS 128)
+		string(ASCII ${c} ch)
+		string(APPEND text "${ch}")
+		set(last_wide 0)
+		continue()
+	endif()
+	# A sequence of 2, 3 or 4 bytes: the lead byte's bits, then 6 bits
+	# from each continuation byte.
+	if(c GREATER_EQUAL 240)
+		math(EXPR cp "${c} & 7")
+		set(more 3)
+	elseif(c GREATER_EQUAL 224)
+		math(EXPR cp "${c} & 15")
+		set(more 2)
+	else()
+		math(EXPR cp "${c} & 31")
+		set(more 1)
+	endif()
+	foreach(k RANGE 1 ${more})
+		string(SUBSTRING "${hex}" ${i} 2 b)
+		math(EXPR i "${i} + 2")
+		math(EXPR cp "(${cp} << 6) | (0x${b} & 63)")
+	endforeach()
+	math(EXPR code "${cp}" OUTPUT_FORMAT HEXADECIMAL)
+	string(SUBSTRING "${code}" 2 -1 code)
+	string(TOUPPER "${code}" code)
+	string(LENGTH "${code}" n)
+	while(n LESS 4)
+		set(code "0${code}")
+		math(EXPR n "${n} + 1")
+	endwhile()
+	set(wide 0)
+	if(cp GREATER_EQUAL 12288)
+		set(wide 1)
+	endif()
+	if(wide AND last_wide AND NOT code IN_LIST no_break_before)
+		string(APPEND text "\\:")
+	endif()
+	string(APPEND text "\\[u${code}]")
+	set(last_wide ${wide})
+endwhile()
+if(NOT text STREQUAL "")
+	end_line()
+endif()
+
+set(out "")
+math(EXPR last "${lines} - 1")
+foreach(k RANGE 0 ${last})
+	set(line "${line_${k}}")
+	math(EXPR next "${k} + 1")
+	if(last_${k} AND next LESS lines AND NOT line MATCHES "^[.']"
+	   AND NOT "${line_${next}}" MATCHES "^([.']|$)")
+		string(APPEND line "\\c")
+	endif()
+	string(APPEND out "${line}\n")
+endforeach()
+file(WRITE "${OUT}" "${out}")
