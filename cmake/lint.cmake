@@ -16,7 +16,8 @@ if(KOVRIN_CLANG_TIDY)
 	if(CMAKE_CROSSCOMPILING)
 		# clang reads the mingw-w64 headers as the cross compiler does,
 		# but brings its own compiler headers in place of gcc's.
-		list(APPEND tidy_args --extra-arg=--target=x86_64-w64-mingw32)
+		list(APPEND tidy_args
+			--extra-arg=--target=${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)
 		foreach(dir IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
 			if(NOT dir MATCHES "/gcc/[^/]+/[^/]+/include(-fixed)?$")
 				list(APPEND tidy_args --extra-arg=-isystem${dir})
@@ -36,7 +37,11 @@ if(KOVRIN_CPPCHECK)
 		--suppress=missingIncludeSystem
 		-I${PROJECT_SOURCE_DIR}/src -I${PROJECT_BINARY_DIR}/generated)
 	if(WIN32)
-		list(APPEND cppcheck_args --platform=win64 -D_WIN32)
+		if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+			list(APPEND cppcheck_args --platform=win64 -D_WIN32)
+		else()
+			list(APPEND cppcheck_args --platform=win32A -D_WIN32)
+		endif()
 	else()
 		list(APPEND cppcheck_args --platform=unix64)
 	endif()

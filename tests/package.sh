@@ -1,8 +1,9 @@
 #!/bin/sh
-# Makes the packages of a build folder and tries them as a user would:
-#   package.sh deb BUILD   the .deb unpacked with dpkg -x, the .tar.gz listed
+# Makes the package of a build folder and tries it as a user would:
+#   package.sh deb BUILD   the .deb checked by lintian and unpacked with dpkg -x
+#   package.sh tgz BUILD   the Linux tarball unpacked, its kovrin static
 #   package.sh zip BUILD   the ZIP unpacked, its kovrin.exe run under Wine
-# Either way the installed program must print the banner and usage line.
+# Every way the installed program must print the banner and usage line.
 set -eu
 kind=$1
 build=$(cd "$2" && pwd)
@@ -21,36 +22,61 @@ expected() {
 	printf "...>$1"
 }
 
+# Runs an installed kovrin without arguments, outside a UTF-8 locale.
+run_native() {
+	(cd "$work" && LC_ALL=C "$1" >"$work/got"; echo $? >"$work/rc")
+	expected '\n' >"$work/want"
+}
+
+# Fails unless every file of the list lies below the folder.
+has_files() {
+	dir=$1
+	shift
+	for f in "$@"; do
+		[ -f "$dir/$f" ] || fail "the $kind lacks $f"
+	done
+}
+
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
 	{ cat "$work/cpack.log"; fail "cpack failed"; }
 
+docs="README.md README.ja.md LICENSE copyright changelog.gz"
+pages="man/man1/kovrin.1.gz man/ja/man1/kovrin.1.gz"
 case $kind in
 deb)
 	deb=$work/out/kovrin_0.06_amd64.deb
-	tgz=$work/out/kovrin-0.06-Linux.tar.gz
 	[ -f "$deb" ] || fail "no $deb"
-	[ -f "$tgz" ] || fail "no $tgz"
 	dpkg-deb -f "$deb" Version | grep -qx '0.06' || fail "deb version is not 0.06"
+	# lintian prints a note when it runs as root; every tag is a failure.
+	lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 ||
+		{ cat "$work/lintian"; fail "lintian found errors or warnings"; }
+	grep -v '^running with root privileges' "$work/lintian" || true
 	dpkg -x "$deb" "$work/root"
-	for f in usr/bin/kovrin usr/share/man/man1/kovrin.1 \
-		usr/share/man/ja/man1/kovrin.1 usr/share/doc/kovrin/README.md \
-		usr/share/doc/kovrin/README.ja.md usr/share/doc/kovrin/LICENSE; do
-		[ -f "$work/root/$f" ] || fail "the .deb lacks $f"
-	done
-	tar -tzf "$tgz" | grep -qx 'kovrin-0.06-Linux/bin/kovrin' ||
-		fail "the .tar.gz lacks bin/kovrin"
-	# Shift_JIS is what it writes outside a UTF-8 locale.
-	(cd "$work" && LC_ALL=C "$work/root/usr/bin/kovrin" >"$work/got"; echo $? >"$work/rc")
-	expected '\n' >"$work/want"
+	has_files "$work/root/usr" bin/kovrin $pages
+	has_files "$work/root/usr/share/doc/kovrin" $docs
+	run_native "$work/root/usr/bin/kovrin"
+	;;
+tgz)
+	tgz=$work/out/kovrin-0.06-linux-x86_64.tar.gz
+	[ -f "$tgz" ] || fail "no $tgz"
+	tar -xzf "$tgz" -C "$work"
+	top=$work/kovrin-0.06-linux-x86_64
+	has_files "$top" bin/kovrin
+	has_files "$top/share" $pages
+	has_files "$top/share/doc/kovrin" $docs
+	readelf -d "$top/bin/kovrin" >"$work/dynamic" 2>&1 || true
+	if grep -q NEEDED "$work/dynamic"; then
+		cat "$work/dynamic"
+		fail "the tarball's kovrin needs shared libraries"
+	fi
+	run_native "$top/bin/kovrin"
 	;;
 zip)
-	zip=$work/out/kovrin-0.06-win64.zip
+	zip=$work/out/kovrin-0.06-$3.zip
 	[ -f "$zip" ] || fail "no $zip"
 	mkdir "$work/unzipped"
 	(cd "$work/unzipped" && cmake -E tar xf "$zip")
-	for f in kovrin.exe README.md README.ja.md LICENSE.txt; do
-		[ -f "$work/unzipped/$f" ] || fail "the ZIP lacks $f"
-	done
+	has_files "$work/unzipped" kovrin.exe README.md README.ja.md LICENSE.txt
 	(cd "$work" && WINEPREFIX=$build/wineprefix \
 		sh "$here/../cmake/wine-run.sh" "$work/unzipped/kovrin.exe" >"$work/got"
 	 echo $? >"$work/rc")
