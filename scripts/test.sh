@@ -1,8 +1,10 @@
 #!/bin/sh
 # Builds kovrin and runs every test: the native build (behaviour cases,
-# static analysis, memory check, manual page, packages), the Windows build
-# under Wine, twice (in the C locale, and on a Japanese system with code
-# page 932), and the native build again under AddressSanitizer and UBSan.
+# static analysis, memory check, manual pages, the .deb with lintian, the
+# release built twice and compared), the static build of the Linux tarball,
+# the Windows build under Wine, twice (in the C locale, and on a Japanese
+# system with code page 932), the 32-bit Windows build under 32-bit Wine,
+# and the native build again under AddressSanitizer and UBSan.
 #
 # What the tests need and the machine lacks is installed with apt-get where
 # that is possible (as root on Debian).  Without the cross compiler or Wine
@@ -15,6 +17,9 @@ cd "$(dirname "$0")/.."
 have() { command -v "$1" >/dev/null 2>&1; }
 have_wine() { have wine64 || [ -x /usr/lib/wine/wine64 ]; }
 have_mingw() { have x86_64-w64-mingw32-g++-posix; }
+have_mingw32() { have i686-w64-mingw32-g++-posix; }
+# 32-bit Wine: its loader, which the 64-bit one hands 32-bit programs to.
+have_wine32() { [ -x /usr/lib/wine/wine ]; }
 # Wine takes its code page from the C library's locale, which must exist.
 have_ja_locale() { locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\{0,1\}8'; }
 
@@ -23,20 +28,27 @@ needs="cmake cmake
 g++ g++
 googletest googletest
 mingw g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+mingw32 g++-mingw-w64-i686-posix binutils-mingw-w64-i686
 wine wine64 wine
+wine32 wine32:i386
 valgrind valgrind
 clang-tidy clang-tidy
 cppcheck cppcheck
 groff groff-base
 mandoc mandoc
 dpkg-deb dpkg
+lintian lintian
+git git
+gzip gzip
 ja_locale locales"
 
 present() {
 	case $1 in
 	googletest) [ -f /usr/src/googletest/CMakeLists.txt ] ;;
 	mingw) have_mingw ;;
+	mingw32) have_mingw32 ;;
 	wine) have_wine ;;
+	wine32) have_wine32 ;;
 	ja_locale) have_ja_locale ;;
 	*) have "$1" ;;
 	esac
@@ -57,6 +69,9 @@ if [ -n "$missing" ]; then
 	if [ "$(id -u)" = 0 ] && have apt-get; then
 		echo "== installing:$missing"
 		export DEBIAN_FRONTEND=noninteractive
+		case $missing in
+		*:i386*) dpkg --add-architecture i386 ;;
+		esac
 		apt-get update -qq
 		# shellcheck disable=SC2086
 		apt-get install -y -qq --no-install-recommends $missing >/dev/null
@@ -84,6 +99,9 @@ fi
 echo "== native build and tests"
 cmake --workflow --preset default
 
+echo "== static build (the Linux tarball) and its tests"
+cmake --workflow --preset static
+
 if have_mingw && have_wine; then
 	echo "== Windows build and tests under Wine"
 	cmake --workflow --preset windows
@@ -93,6 +111,14 @@ if have_mingw && have_wine; then
 	else
 		echo "######################################################################"
 		echo "## JAPANESE WINDOWS RUN SKIPPED: the locale ja_JP.UTF-8 is missing  ##"
+		echo "######################################################################"
+	fi
+	if have_mingw32 && have_wine32; then
+		echo "== 32-bit Windows build and tests under 32-bit Wine"
+		cmake --workflow --preset windows32
+	else
+		echo "######################################################################"
+		echo "## 32-BIT WINDOWS SKIPPED: i686 mingw-w64 or 32-bit Wine is missing ##"
 		echo "######################################################################"
 	fi
 else
