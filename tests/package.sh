@@ -41,7 +41,7 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1
 	{ cat "$work/cpack.log"; fail "cpack failed"; }
 
 docs="README.md README.ja.md LICENSE copyright changelog.gz"
-pages="man/man1/kovrin.1.gz man/ja/man1/kovrin.1.gz"
+pages="share/man/man1/kovrin.1.gz share/man/ja/man1/kovrin.1.gz"
 case $kind in
 deb)
 	deb=$work/out/kovrin_0.06_amd64.deb
@@ -61,8 +61,7 @@ tgz)
 	[ -f "$tgz" ] || fail "no $tgz"
 	tar -xzf "$tgz" -C "$work"
 	top=$work/kovrin-0.06-linux-x86_64
-	has_files "$top" bin/kovrin
-	has_files "$top/share" $pages
+	has_files "$top" bin/kovrin $pages
 	has_files "$top/share/doc/kovrin" $docs
 	readelf -d "$top/bin/kovrin" >"$work/dynamic" 2>&1 || true
 	if grep -q NEEDED "$work/dynamic"; then
