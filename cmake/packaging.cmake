@@ -67,8 +67,12 @@ else()
 
 	add_custom_target(man_pages ALL DEPENDS ${KOVRIN_MAN_PAGES} ${compressed})
 	install(TARGETS kovrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-	install(FILES README.md README.ja.md LICENSE ${debian}/copyright
+	install(FILES README.md README.ja.md ${debian}/copyright
 		${debian}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+	# The .deb's licence is its copyright file; the tarball has both.
+	if(KOVRIN_STATIC)
+		install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+	endif()
 endif()
 
 set(CPACK_PACKAGE_NAME kovrin)

@@ -40,7 +40,7 @@ has_files() {
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
 	{ cat "$work/cpack.log"; fail "cpack failed"; }
 
-docs="README.md README.ja.md LICENSE copyright changelog.gz"
+docs="README.md README.ja.md copyright changelog.gz"
 pages="share/man/man1/kovrin.1.gz share/man/ja/man1/kovrin.1.gz"
 case $kind in
 deb)
@@ -62,7 +62,7 @@ tgz)
 	tar -xzf "$tgz" -C "$work"
 	top=$work/kovrin-0.06-linux-x86_64
 	has_files "$top" bin/kovrin $pages
-	has_files "$top/share/doc/kovrin" $docs
+	has_files "$top/share/doc/kovrin" $docs LICENSE
 	readelf -d "$top/bin/kovrin" >"$work/dynamic" 2>&1 || true
 	if grep -q NEEDED "$work/dynamic"; then
 		cat "$work/dynamic"
