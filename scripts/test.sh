@@ -15,6 +15,12 @@ set -eu
 cd "$(dirname "$0")/.."
 
 have() { command -v "$1" >/dev/null 2>&1; }
+# A banner that nobody can miss in a long log.
+skipped() {
+	echo "######################################################################"
+	for line in "$@"; do printf '## %-64s ##\n' "$line"; done
+	echo "######################################################################"
+}
 have_wine() { have wine64 || [ -x /usr/lib/wine/wine64 ]; }
 have_mingw() { have x86_64-w64-mingw32-g++-posix; }
 have_mingw32() { have i686-w64-mingw32-g++-posix; }
@@ -109,23 +115,17 @@ if have_mingw && have_wine; then
 		echo "== Windows tests under Wine on a Japanese system (code page 932)"
 		ctest --preset windows-ja
 	else
-		echo "######################################################################"
-		echo "## JAPANESE WINDOWS RUN SKIPPED: the locale ja_JP.UTF-8 is missing  ##"
-		echo "######################################################################"
+		skipped "JAPANESE WINDOWS RUN SKIPPED: the locale ja_JP.UTF-8 is missing"
 	fi
 	if have_mingw32 && have_wine32; then
 		echo "== 32-bit Windows build and tests under 32-bit Wine"
 		cmake --workflow --preset windows32
 	else
-		echo "######################################################################"
-		echo "## 32-BIT WINDOWS SKIPPED: i686 mingw-w64 or 32-bit Wine is missing ##"
-		echo "######################################################################"
+		skipped "32-BIT WINDOWS SKIPPED: i686 mingw-w64 or 32-bit Wine is missing"
 	fi
 else
-	echo "######################################################################"
-	echo "## WINDOWS HALF SKIPPED: mingw-w64 or Wine is missing; only the     ##"
-	echo "## native build was tested.                                         ##"
-	echo "######################################################################"
+	skipped "WINDOWS HALF SKIPPED: mingw-w64 or Wine is missing; only the" \
+		"native build was tested."
 fi
 
 echo "== native build and tests under AddressSanitizer and UBSan"

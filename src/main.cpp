@@ -10,7 +10,6 @@
 #include "walk.h"
 
 #define MSG_BANNER "kovrin %s  %s\n"
-#define MSG_TEXT "%s"
 
 // Joins argv[1..argc-1] into line, each argument followed by one blank,
 // bytes unchanged.  Returns -1, leaving line unfinished, when the result

@@ -22,4 +22,7 @@ void texts_use(text_encoding encoding);
 // The text, with its line feed, in the chosen encoding.
 const char *text(text_id id);
 
+// How a text is written on its own: as an argument, never as the format.
+#define MSG_TEXT "%s"
+
 #endif

@@ -11,7 +11,6 @@
 // with its line feed.
 #define MSG_GETCWD "_getcwd()%s"
 #define MSG_CHDIR "_chdir(\"%s\")%s"
-#define MSG_TEXT "%s"
 
 // The listing pattern; on Windows it matches every name, dotted or not.
 static const char ALL_NAMES[] = "*.*";

@@ -216,28 +216,6 @@ static bool japanese_names_work()
 	return ansi_code_page() == 0 || ansi_code_page() == 932;
 }
 
-// The folders below and including dir in visiting order, by the bytes the
-// platform's narrow calls give for their full paths.
-static std::vector<std::string> native_walk(const std::string &dir)
-{
-	std::vector<std::string> out = {dir};
-
-	for (const std::string &name : listed_folders(dir))
-		for (const std::string &p :
-		     native_walk(dir + path_separator() + name))
-			out.push_back(p);
-	return out;
-}
-
-static std::string native_lines(const std::vector<std::string> &paths)
-{
-	std::string out;
-
-	for (const std::string &p : paths)
-		out += p + line_end();
-	return out;
-}
-
 // The Windows suite runs a second time on a Japanese system; it must not
 // pass there by running on some other code page.
 TEST(kovrin, runs_under_the_code_page_the_suite_was_started_for)

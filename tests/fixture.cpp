@@ -64,30 +64,25 @@ std::string probe_program()
 	       (target_is_windows() ? "probe.exe" : "probe");
 }
 
-static bool walked_as_folder(const fs::directory_entry &e)
+// The platform's own listing, as kovrin reads it, decides what a folder
+// is and in which order folders come.
+std::vector<std::string> native_walk(const std::string &dir)
 {
-	std::error_code ec;
+	std::vector<std::string> out = {dir};
 
-	// Windows goes by the directory attribute, links included; the POSIX
-	// build goes by the entry's own type and does not follow links.
-	if (target_is_windows())
-		return e.is_directory(ec);
-	return e.symlink_status(ec).type() == fs::file_type::directory;
-}
-
-static void walk_below(const fs::path &dir, std::vector<fs::path> *out)
-{
-	out->push_back(dir);
-	for (const fs::directory_entry &e : fs::directory_iterator(dir))
-		if (walked_as_folder(e))
-			walk_below(e.path(), out);
+	for (const std::string &name : listed_folders(dir))
+		for (const std::string &p :
+		     native_walk(dir + path_separator() + name))
+			out.push_back(p);
+	return out;
 }
 
 std::vector<fs::path> walk_order(const fs::path &root)
 {
 	std::vector<fs::path> out;
 
-	walk_below(root, &out);
+	for (const std::string &p : native_walk(root.string()))
+		out.push_back(p);
 	return out;
 }
 
@@ -104,13 +99,22 @@ std::string with_line_ends(const std::string &text)
 	return out;
 }
 
-std::string cwd_lines(const std::vector<fs::path> &folders)
+std::string native_lines(const std::vector<std::string> &paths)
 {
 	std::string out;
 
-	for (const fs::path &p : folders)
-		out += p.string() + line_end();
+	for (const std::string &p : paths)
+		out += p + line_end();
 	return out;
+}
+
+std::string cwd_lines(const std::vector<fs::path> &folders)
+{
+	std::vector<std::string> paths;
+
+	for (const fs::path &p : folders)
+		paths.push_back(p.string());
+	return native_lines(paths);
 }
 
 static void replace_all(std::string *s, const std::string &from,

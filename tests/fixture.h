@@ -35,11 +35,16 @@ std::string probe_program();
 // first) in the order the walk must visit them.
 std::string expected_text(const std::string &tmpl, const fixture &fx);
 
-// The folders below and including root in visiting order: depth first,
-// each before its subfolders, in the platform's listing order, unsorted.
+// The folders below and including dir (native bytes) in visiting order:
+// depth first, each before its subfolders, in the platform's listing
+// order, unsorted; by the bytes of their full paths.
+std::vector<std::string> native_walk(const std::string &dir);
+
+// The same for a tree of plain names, as paths.
 std::vector<fs::path> walk_order(const fs::path &root);
 
 // A line that names each folder of a list, as "probe pwd" prints them.
+std::string native_lines(const std::vector<std::string> &paths);
 std::string cwd_lines(const std::vector<fs::path> &folders);
 
 // The program's own error lines and messages, as Shift_JIS bytes, or as
