@@ -2,7 +2,7 @@
 # Runs a Windows program under Wine: quietly, without the .NET and HTML
 # add-ons, in a prefix of the program's own build folder unless WINEPREFIX
 # names one.  The first run makes the prefix, once, even when many tests
-# start together.
+# start together, with the tests' sandbox drives.
 set -e
 [ $# -ge 1 ] || { echo "usage: wine-run.sh PROGRAM.exe [ARG...]" >&2; exit 2; }
 
@@ -28,5 +28,17 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 			"$KOVRIN_WINE" wineboot -i >/dev/null 2>&1 || true
 			wineserver -w || true
 		fi'
+fi
+
+# Drives K: to R: are sandboxes for the tests, each a folder of the
+# prefix's own: a walk that runs away to a drive's root finds there only
+# what the test put there.
+if [ ! -L "$WINEPREFIX/dosdevices/r:" ]; then
+	flock "$WINEPREFIX.lock" sh -c '
+		for d in k l m n o p q r; do
+			mkdir -p "$WINEPREFIX/sandbox/$d"
+			[ -L "$WINEPREFIX/dosdevices/$d:" ] ||
+				ln -s "../sandbox/$d" "$WINEPREFIX/dosdevices/$d:"
+		done'
 fi
 exec "$KOVRIN_WINE" "$@"

@@ -46,6 +46,11 @@ int main(int argc, char **argv)
 	}
 
 	strcpy(start, START_DIR);
+	// A look-alike in place of what was typed would run another command.
+	if (!arguments_are_exact()) {
+		printf(MSG_TEXT, text(TEXT_BAD_CHAR));
+		return -1;
+	}
 	if (join_arguments(argc, argv, cmdline, sizeof cmdline) != 0) {
 		printf(MSG_TEXT, text(TEXT_TOO_LONG));
 		return -1;

@@ -8,6 +8,7 @@ enum text_id {
 	TEXT_TOO_LONG, // the command line was refused
 	TEXT_FAILED,   // what follows the failed call in an error line
 	TEXT_UNC,      // the start directory is on a UNC path
+	TEXT_BAD_CHAR, // an argument holds a character that cannot be passed on
 	TEXT_COUNT
 };
 

@@ -14,9 +14,16 @@ enum { PATH_BUFFER = 260 };
 // value of FILE_ATTRIBUTE_DIRECTORY so that Windows passes its bits through.
 enum { ENTRY_DIRECTORY = 0x10 };
 
-// One entry of a directory listing: its attribute bits and its bare name.
+// The separator the platform writes between the names of a full path.
+extern const char DIR_SEPARATOR;
+
+// One entry of a directory listing: its attribute bits, and the bare name
+// by which the entry itself is reached.  Where no name reaches it (on
+// Windows, a name the ANSI code page cannot hold, with no short name),
+// reachable is false and name only shows it, as the code page would.
 struct list_entry {
 	unsigned int attributes;
+	bool reachable;
 	char name[PATH_BUFFER];
 };
 
@@ -24,8 +31,11 @@ struct list_entry {
 typedef void *list_handle;
 
 // Reads the full path of the working directory into buf, which holds size
-// bytes.  Returns 0, or -1 when the path and its terminator do not fit or
-// the path cannot be read.
+// bytes, in a form that names that directory and no other.  Returns 0, or
+// -1 when the path and its terminator do not fit or the path cannot be
+// read exactly.  On Windows, a path the ANSI code page cannot hold is read
+// as its short form, and the working directory is set to that form, so
+// that every path read below it begins the same way.
 int cwd_read(char *buf, int size);
 
 // Changes the working directory to path, relative or full.  Returns 0 or -1.
@@ -45,6 +55,15 @@ void list_close(list_handle list);
 // directory and waits for it to end.  What the command returns is not the
 // walk's business.
 void run_command(const char *cmdline);
+
+// Whether the full path is the root of its file system, after which no
+// separator comes before a name.
+bool path_is_root(const char *path);
+
+// Whether the arguments after the program name reached main as they were
+// given.  On Windows the start-up hands them over in the ANSI code page,
+// which puts a look-alike in place of a character it lacks.
+bool arguments_are_exact();
 
 // Whether the interpreter can run commands in the directory whose full
 // path is path.  On Windows it cannot on a UNC path: started there, it

@@ -15,6 +15,8 @@
 
 #include "platform.h"
 
+const char DIR_SEPARATOR = '/';
+
 // A name from readdir always fits in an entry, so it is never cut short.
 static_assert(NAME_MAX < PATH_BUFFER, "directory entry names must fit");
 
@@ -48,6 +50,8 @@ int list_next(list_handle list, list_entry *entry)
 	if (d == nullptr)
 		return -1;
 	entry->attributes = is_directory(d) ? ENTRY_DIRECTORY : 0;
+	// The name is the bytes the system holds it by.
+	entry->reachable = true;
 	// Fits: NAME_MAX < PATH_BUFFER, as asserted above.
 	strcpy(entry->name, d->d_name); // NOLINT(clang-analyzer-security.insecureAPI.strcpy)
 	return 0;
@@ -94,6 +98,17 @@ void run_command(const char *cmdline)
 		(void)raise(sig);
 	// Still here only if the signal is blocked: end as a shell reports it.
 	_exit(128 + sig);
+}
+
+bool path_is_root(const char *path)
+{
+	return strcmp(path, "/") == 0;
+}
+
+// Arguments are bytes here, handed over as the caller gave them.
+bool arguments_are_exact()
+{
+	return true;
 }
 
 // The interpreter runs anywhere; "//" at the start of a path means nothing

@@ -20,12 +20,30 @@ static bool is_dot_or_dotdot(const char *name)
 	return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
 }
 
+// Whether entered is the full path of dir in the folder saved: saved
+// itself for the start, else saved, one separator (none after a root) and
+// dir.  A name that led anywhere else, a look-alike or a folder swapped
+// for a link, must not get the command.
+static bool stands_in(const char *entered, const char *saved, const char *dir)
+{
+	size_t n = strlen(saved);
+
+	if (strcmp(dir, START_DIR) == 0)
+		return strcmp(entered, saved) == 0;
+	if (strncmp(entered, saved, n) != 0)
+		return false;
+	entered += n;
+	if (!path_is_root(saved) && *entered++ != DIR_SEPARATOR)
+		return false;
+	return strcmp(entered, dir) == 0;
+}
+
 // Recursive by design, one level per directory on the way down, the depth
 // bounded by the path limit; the argument order is the interface of the walk.
 int walk_tree(const char *dir, const char *cmdline) // NOLINT(misc-no-recursion,bugprone-easily-swappable-parameters)
 {
 	char saved[PATH_BUFFER];   // where we came from; we go back there
-	char entered[PATH_BUFFER]; // read only to prove the path fits
+	char entered[PATH_BUFFER]; // read to prove the path fits and is dir
 	list_entry entry;
 	list_handle list;
 
@@ -47,6 +65,10 @@ int walk_tree(const char *dir, const char *cmdline) // NOLINT(misc-no-recursion,
 		printf(MSG_GETCWD, text(TEXT_FAILED));
 		return -1;
 	}
+	if (!stands_in(entered, saved, dir)) {
+		printf(MSG_CHDIR, dir, text(TEXT_FAILED));
+		return -1;
+	}
 
 	run_command(cmdline);
 
@@ -55,8 +77,16 @@ int walk_tree(const char *dir, const char *cmdline) // NOLINT(misc-no-recursion,
 	list = list_open(ALL_NAMES, &entry);
 	if (list != nullptr) {
 		do {
-			if ((entry.attributes & ENTRY_DIRECTORY) == 0 ||
-			    is_dot_or_dotdot(entry.name))
+			if ((entry.attributes & ENTRY_DIRECTORY) == 0)
+				continue;
+			// Asked before the dots: a name that only shows like
+			// "." or ".." is a folder all the same.
+			if (!entry.reachable) {
+				printf(MSG_CHDIR, entry.name, text(TEXT_FAILED));
+				list_close(list);
+				return -1;
+			}
+			if (is_dot_or_dotdot(entry.name))
 				continue;
 			int status = walk_tree(entry.name, cmdline);
 			if (status != 0) {

@@ -307,26 +307,6 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 	}
 }
 
-// The ANSI listing gives a name that its code page cannot hold with
-// question marks in place of what it lacks, and no folder goes by that
-// name: the walk stops there.
-TEST(kovrin, stops_at_a_folder_whose_name_the_ansi_code_page_cannot_hold)
-{
-	if (ansi_code_page() != 932)
-		GTEST_SKIP() << "for Windows under code page 932";
-	fixture fx;
-	ASSERT_TRUE(make_folder(fx.root_text(), "한국어"));
-	std::vector<std::string> listed = listed_folders(fx.root_text());
-	ASSERT_EQ(listed.size(), 1u);
-	ASSERT_NE(listed[0].find('?'), std::string::npos) << listed[0];
-
-	run_result r = run_program(kovrin_program(), {"probe", "pwd"},
-				   fx.root_text());
-
-	EXPECT_EQ(r.out, native_lines({fx.root_text()}) + chdir_error(listed[0]));
-	EXPECT_EQ(r.status, reported_status(-1));
-}
-
 // Makes a chain of folders below from whose last full path is exactly
 // length bytes long, as the platform spells it; returns the chain.
 static std::vector<fs::path> chain_of_length(const fs::path &from,

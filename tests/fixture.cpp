@@ -144,6 +144,12 @@ static const char TOO_LONG[] =
 	"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x89\x83\x43\x83\x93\x82\xaa"
 	"\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7";
 
+// "コマンドラインに使用できない文字が含まれています" in code page 932.
+static const char BAD_CHARACTER[] =
+	"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x89\x83\x43\x83\x93\x82\xc9"
+	"\x8e\x67\x97\x70\x82\xc5\x82\xab\x82\xc8\x82\xa2\x95\xb6\x8e\x9a"
+	"\x82\xaa\x8a\xdc\x82\xdc\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
+
 static const char DE_ERAA_UTF8[] = "でエラー";
 
 std::string getcwd_error(bool utf8)
@@ -161,4 +167,9 @@ std::string chdir_error(const std::string &name, bool utf8)
 std::string too_long_error()
 {
 	return std::string(TOO_LONG) + line_end();
+}
+
+std::string bad_character_error()
+{
+	return std::string(BAD_CHARACTER) + line_end();
 }

@@ -52,6 +52,7 @@ std::string cwd_lines(const std::vector<fs::path> &folders);
 std::string getcwd_error(bool utf8 = false);
 std::string chdir_error(const std::string &name, bool utf8 = false);
 std::string too_long_error();
+std::string bad_character_error();
 
 // The platform's spelling of text written in a text stream.
 std::string with_line_ends(const std::string &text);

@@ -10,6 +10,7 @@ struct run_result {
 	int status = 0;      // exit status as the platform reports it
 	int signal = 0;      // the signal that ended it, POSIX only
 	std::string out;     // every byte written to standard output
+	bool timed_out = false; // ended by the time limit; Windows only
 };
 
 struct run_options {
@@ -25,6 +26,13 @@ struct run_options {
 	// The most processes the program's user may have, 0 for no limit;
 	// POSIX only, and only with unprivileged.
 	int process_limit = 0;
+	// The program, the arguments and cwd are UTF-8 rather than the
+	// platform's bytes, so that a name the ANSI code page lacks can be
+	// given; Windows only (UTF-8 is what POSIX passes on anyway).
+	bool utf8 = false;
+	// Seconds after which the program is ended, 0 for no limit; Windows
+	// only.
+	int time_limit = 0;
 };
 
 // Starts program with args (argv[1] on) in the folder cwd, with standard

@@ -5,54 +5,83 @@
 #include <cstdlib>
 #include <cstring>
 
-// Quotes one argument so that the C runtime's start-up splits it back
-// into the same bytes: backslashes count only before a double quote.
-static void append_quoted(std::string *line, const std::string &arg)
+static std::wstring widen(const std::string &s, UINT codepage)
 {
-	if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) {
+	std::wstring w(s.size() + 1, L'\0');
+	int n = MultiByteToWideChar(codepage, 0, s.c_str(), -1, &w[0],
+				    (int)w.size());
+	w.resize(n > 0 ? (size_t)n - 1 : 0);
+	return w;
+}
+
+// Quotes one argument so that the C runtime's start-up splits it back
+// into the same characters: backslashes count only before a double quote.
+static void append_quoted(std::wstring *line, const std::wstring &arg)
+{
+	if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) {
 		*line += arg;
 		return;
 	}
-	*line += '"';
+	*line += L'"';
 	size_t backslashes = 0;
-	for (char c : arg) {
-		if (c == '\\') {
+	for (wchar_t c : arg) {
+		if (c == L'\\') {
 			backslashes++;
 			continue;
 		}
-		if (c == '"')
-			line->append(backslashes * 2 + 1, '\\');
+		if (c == L'"')
+			line->append(backslashes * 2 + 1, L'\\');
 		else
-			line->append(backslashes, '\\');
+			line->append(backslashes, L'\\');
 		backslashes = 0;
 		*line += c;
 	}
-	line->append(backslashes * 2, '\\');
-	*line += '"';
+	line->append(backslashes * 2, L'\\');
+	*line += L'"';
 }
 
 // The environment block of the program: this one's, changed by env.
-static std::string environment_block(const std::vector<std::string> &env)
+static std::wstring environment_block(const std::vector<std::string> &env,
+				      UINT codepage)
 {
-	std::string block;
-	char *all = GetEnvironmentStringsA();
+	std::wstring block;
+	wchar_t *all = GetEnvironmentStringsW();
 
-	for (const char *p = all; *p != '\0'; p += strlen(p) + 1) {
-		std::string entry(p);
+	for (const wchar_t *p = all; *p != L'\0'; p += wcslen(p) + 1) {
+		std::wstring entry(p);
 		bool replaced = false;
 		for (const std::string &e : env) {
-			std::string name = e.substr(0, e.find('='));
-			replaced |= _strnicmp(entry.c_str(), (name + "=").c_str(),
+			std::wstring name = widen(e.substr(0, e.find('=')), codepage);
+			replaced |= _wcsnicmp(entry.c_str(), (name + L"=").c_str(),
 					      name.size() + 1) == 0;
 		}
 		if (!replaced)
-			block += entry + '\0';
+			block += entry + L'\0';
 	}
-	FreeEnvironmentStringsA(all);
+	FreeEnvironmentStringsW(all);
 	for (const std::string &e : env)
 		if (e.find('=') != std::string::npos)
-			block += e + '\0';
-	return block + '\0';
+			block += widen(e, codepage) + L'\0';
+	return block + L'\0';
+}
+
+struct watch {
+	HANDLE process;
+	DWORD limit_ms;
+	bool timed_out;
+};
+
+// Ends the program when its time is up.  Its output pipe then closes as
+// soon as the command it had started ends too.
+static DWORD WINAPI watchdog(void *arg)
+{
+	watch *w = static_cast<watch *>(arg);
+
+	if (WaitForSingleObject(w->process, w->limit_ms) == WAIT_TIMEOUT) {
+		w->timed_out = true;
+		TerminateProcess(w->process, 1);
+	}
+	return 0;
 }
 
 run_result run_program(const std::string &program,
@@ -60,14 +89,15 @@ run_result run_program(const std::string &program,
 		       const std::string &cwd, const run_options &opt)
 {
 	run_result r;
-	std::string line;
+	UINT codepage = opt.utf8 ? CP_UTF8 : CP_ACP;
+	std::wstring line;
 	SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
 	HANDLE rd, wr;
 
-	append_quoted(&line, program);
+	append_quoted(&line, widen(program, codepage));
 	for (const std::string &a : args) {
-		line += ' ';
-		append_quoted(&line, a);
+		line += L' ';
+		append_quoted(&line, widen(a, codepage));
 	}
 	if (!CreatePipe(&rd, &wr, &sa, 0)) {
 		r.status = -1000;
@@ -75,16 +105,19 @@ run_result run_program(const std::string &program,
 	}
 	SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
 
-	STARTUPINFOA si = {};
+	STARTUPINFOW si = {};
 	PROCESS_INFORMATION pi = {};
 	si.cb = sizeof si;
 	si.dwFlags = STARTF_USESTDHANDLES;
 	si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
 	si.hStdOutput = wr;
 	si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-	std::string env = environment_block(opt.env);
-	if (!CreateProcessA(program.c_str(), &line[0], nullptr, nullptr, TRUE,
-			    0, opt.env.empty() ? nullptr : &env[0], cwd.c_str(),
+	std::wstring env = environment_block(opt.env, codepage);
+	std::wstring exe = widen(program, codepage);
+	std::wstring dir = widen(cwd, codepage);
+	if (!CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, TRUE,
+			    CREATE_UNICODE_ENVIRONMENT,
+			    opt.env.empty() ? nullptr : &env[0], dir.c_str(),
 			    &si, &pi)) {
 		CloseHandle(rd);
 		CloseHandle(wr);
@@ -92,12 +125,21 @@ run_result run_program(const std::string &program,
 		return r;
 	}
 	CloseHandle(wr);
+	watch w = {pi.hProcess, (DWORD)opt.time_limit * 1000, false};
+	HANDLE dog = opt.time_limit > 0
+			     ? CreateThread(nullptr, 0, watchdog, &w, 0, nullptr)
+			     : nullptr;
 	char buf[4096];
 	DWORD n;
 	while (ReadFile(rd, buf, sizeof buf, &n, nullptr) && n > 0)
 		r.out.append(buf, n);
 	CloseHandle(rd);
 	WaitForSingleObject(pi.hProcess, INFINITE);
+	if (dog != nullptr) {
+		WaitForSingleObject(dog, INFINITE);
+		CloseHandle(dog);
+	}
+	r.timed_out = w.timed_out;
 	DWORD code = 0;
 	GetExitCodeProcess(pi.hProcess, &code);
 	r.status = (int)code;
@@ -142,15 +184,6 @@ char path_separator()
 const char *line_end()
 {
 	return "\r\n";
-}
-
-static std::wstring widen(const std::string &s, UINT codepage)
-{
-	std::wstring w(s.size() + 1, L'\0');
-	int n = MultiByteToWideChar(codepage, 0, s.c_str(), -1, &w[0],
-				    (int)w.size());
-	w.resize(n > 0 ? (size_t)n - 1 : 0);
-	return w;
 }
 
 std::string native_name(const std::string &utf8)

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,26 @@ TEST(kovrin_posix, does_not_enter_symbolic_links_to_folders)
 
 	EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / "a", fx.root / "a/b"}));
 	EXPECT_EQ(r.status, 0);
+}
+
+// The listing said folder; by the time the walk gets there it is a link
+// to a folder outside the tree.  The walk sees where it landed and stops.
+TEST(kovrin_posix, stops_where_a_listed_folder_became_a_link_elsewhere)
+{
+	fixture fx("a/ b/");
+	fs::create_directories(fx.base / "outside" / "deep");
+	std::vector<std::string> listed = listed_folders(fx.root_text());
+	ASSERT_EQ(listed.size(), 2u);
+	std::ofstream(fx.root / listed[0] / "victim")
+		<< listed[1] << "\n" << (fx.base / "outside").string() << "\n";
+
+	run_result r = run_program(kovrin_program(), {"probe", "relink-sib"},
+				   fx.root.string());
+
+	EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / listed[0]}) +
+				 chdir_error(listed[1]));
+	EXPECT_EQ(r.status, 255);
+	EXPECT_TRUE(fs::is_symlink(fx.root / listed[1])) << "no link was made";
 }
 
 // system() ignores SIGINT and SIGQUIT while the command runs; kovrin must

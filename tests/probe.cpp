@@ -8,6 +8,12 @@
 //                        "gone" is, removes it and makes "new"
 //   probe unlink-sib     prints the working directory; where a file
 //                        "victim" is, removes the sibling folder it names
+//   probe relink-sib     prints the working directory; where a file
+//                        "victim" is, puts a link to the folder on its
+//                        second line in place of the sibling folder on
+//                        its first
+//   probe mark           adds a line to the file "visits" here and prints
+//                        nothing: the tree itself shows where it ran
 //   probe touch NAME     prints the working directory, makes file NAME
 //                        and waits to be interrupted (at most 30 s)
 //   probe /c LINE...     prints each argument in brackets, "/c" first:
@@ -47,6 +53,10 @@ int main(int argc, char **argv)
 		printf("\n");
 		return 0;
 	}
+	if (verb == "mark") {
+		std::ofstream("visits", std::ios::app) << "x\n";
+		return 0;
+	}
 	print_cwd();
 	if (verb == "fail")
 		return 3;
@@ -60,6 +70,15 @@ int main(int argc, char **argv)
 		std::getline(in, name);
 		if (rmdir(("../" + name).c_str()) != 0)
 			return 1;
+	}
+	if (verb == "relink-sib" && fs::exists("victim")) {
+		std::ifstream in("victim");
+		std::string name, target;
+		std::getline(in, name);
+		std::getline(in, target);
+		if (rmdir(("../" + name).c_str()) != 0)
+			return 1;
+		fs::create_directory_symlink(target, "../" + name, ec);
 	}
 	if (verb == "touch" && argc > 2) {
 		std::ofstream(argv[2]).put('x');

@@ -1,15 +1,19 @@
 // What only the Windows build has: the version block of kovrin.exe, read
-// back through the system's own version calls.
+// back through the system's own version calls, the interpreter COMSPEC
+// names, and names and arguments the ANSI code page cannot hold.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "fixture.h"
 #include "harness.h"
+#include "platform_win32.h"
 
 static std::string query(const std::vector<char> &block, const char *item)
 {
@@ -81,4 +85,335 @@ TEST(kovrin_windows, hands_the_command_line_to_the_interpreter_comspec_names)
 	EXPECT_EQ(r.out, with_line_ends("[/c][echo][a][b]\n[/c][echo][a][b]\n"
 					"[/c][echo][a][b]\n"));
 	EXPECT_EQ(r.status, 0);
+}
+
+static std::wstring wide(const std::string &s, UINT codepage = CP_UTF8)
+{
+	std::wstring w(s.size() + 1, L'\0');
+	int n = MultiByteToWideChar(codepage, 0, s.c_str(), -1, &w[0],
+				    (int)w.size());
+	w.resize(n > 0 ? (size_t)n - 1 : 0);
+	return w;
+}
+
+static std::string narrow(const std::wstring &w, UINT codepage = CP_UTF8)
+{
+	std::string s(w.size() * 4 + 1, '\0');
+	int n = WideCharToMultiByte(codepage, 0, w.c_str(), -1, &s[0],
+				    (int)s.size(), nullptr, nullptr);
+	s.resize(n > 0 ? (size_t)n - 1 : 0);
+	return s;
+}
+
+// The folders below dir (a "\\?\" path, so that Windows keeps every name
+// as it is), dir itself first, as paths relative to top in UTF-8.
+static void scan(const std::wstring &top, const std::wstring &rel,
+		 std::vector<std::wstring> *out)
+{
+	WIN32_FIND_DATAW found;
+	HANDLE h = FindFirstFileW((top + rel + L"*").c_str(), &found);
+
+	out->push_back(rel);
+	if (h == INVALID_HANDLE_VALUE)
+		return;
+	do {
+		std::wstring name = found.cFileName;
+		if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+		    name != L"." && name != L"..")
+			scan(top, rel + name + L"\\", out);
+	} while (FindNextFileW(h, &found));
+	FindClose(h);
+}
+
+static void empty_folder(const std::wstring &dir)
+{
+	WIN32_FIND_DATAW found;
+	HANDLE h = FindFirstFileW((dir + L"*").c_str(), &found);
+
+	if (h == INVALID_HANDLE_VALUE)
+		return;
+	do {
+		std::wstring name = found.cFileName;
+		std::wstring path = dir + name;
+		if (name == L"." || name == L"..")
+			continue;
+		if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+			empty_folder(path + L"\\");
+			RemoveDirectoryW(path.c_str());
+		} else {
+			DeleteFileW(path.c_str());
+		}
+	} while (FindNextFileW(h, &found));
+	FindClose(h);
+}
+
+// A drive of its own for one case, emptied before and after: a walk that
+// escapes to the root of its drive finds only the case's tree there.
+struct sandbox {
+	std::wstring top; // "\\?\K:\"
+
+	explicit sandbox(char drive)
+		: top(std::wstring(L"\\\\?\\") + (wchar_t)drive + L":\\")
+	{
+		empty_folder(top);
+	}
+	~sandbox() { empty_folder(top); }
+	sandbox(const sandbox &) = delete;
+	sandbox &operator=(const sandbox &) = delete;
+
+	bool present() const
+	{
+		DWORD a = GetFileAttributesW(top.c_str());
+		return a != INVALID_FILE_ATTRIBUTES &&
+		       (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+	}
+
+	// A folder of the drive as a failure shows it, "K:\t\¥\".
+	std::string shown(const std::wstring &rel) const
+	{
+		return narrow(top.substr(4) + rel);
+	}
+
+	// Makes path (UTF-8, "/" between names) and every folder above it.
+	bool make(const std::string &path) const
+	{
+		std::wstring w = wide(path), sofar = top;
+		size_t from = 0;
+		for (size_t at; from <= w.size(); from = at + 1) {
+			at = w.find(L'/', from);
+			if (at == std::wstring::npos)
+				at = w.size();
+			sofar += w.substr(from, at - from);
+			if (!CreateDirectoryW(sofar.c_str(), nullptr) &&
+			    GetLastError() != ERROR_ALREADY_EXISTS)
+				return false;
+			sofar += L'\\';
+		}
+		return true;
+	}
+
+	// One line for each folder of the drive, root included, sorted:
+	// "path (UTF-8): times the probe marked it".
+	std::string visits() const
+	{
+		std::vector<std::wstring> folders;
+		scan(top, L"", &folders);
+		std::sort(folders.begin(), folders.end());
+		std::string out;
+		for (const std::wstring &f : folders) {
+			std::ifstream in(fs::path(top + f + L"visits"));
+			std::string line;
+			int n = 0;
+			while (std::getline(in, line))
+				n++;
+			out += shown(f) + ": " + std::to_string(n) + "\n";
+		}
+		return out;
+	}
+
+	// The same lines for a walk that marked each folder at or below
+	// start once and nothing else.
+	std::string once_below(const std::string &start) const
+	{
+		std::vector<std::wstring> folders;
+		scan(top, L"", &folders);
+		std::sort(folders.begin(), folders.end());
+		std::wstring below = wide(start);
+		std::replace(below.begin(), below.end(), L'/', L'\\');
+		below += L'\\';
+		std::string out;
+		for (const std::wstring &f : folders)
+			out += shown(f) + ": " +
+			       (f.compare(0, below.size(), below) == 0 ? "1" : "0") +
+			       "\n";
+		return out;
+	}
+};
+
+struct name_case {
+	const char *name;              // what kovrin does, as a sentence
+	unsigned code_page;            // where it shows, 0 for any
+	char drive;                    // its sandbox
+	std::vector<std::string> tree; // folders to make, UTF-8
+	const char *start;             // where kovrin starts
+};
+
+static void PrintTo(const name_case &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+// Names that the ANSI calls would turn into other names: best-fit
+// look-alikes, and names whose trailing dot or blank Windows drops.
+static const name_case NAME_CASES[] = {
+	{"walks_a_yen_folder_by_its_short_name_and_never_the_drive_root", 932,
+	 'K', {"t/¥/in"}, "t"},
+	{"walks_an_accented_folder_and_its_plain_look_alike_once_each", 932,
+	 'L', {"t/café/sub", "t/cafe/sub"}, "t"},
+	{"started_in_a_yen_folder_never_goes_back_to_its_look_alike", 932, 'M',
+	 {"t/¥x/a", "t/¥x/b", "t/x/b"}, "t/¥x"},
+	{"walks_wide_and_set_minus_backslash_folders_by_their_short_names",
+	 1252, 'N', {"t/＼/in", "t/∖/in"}, "t"},
+	{"walks_a_folder_of_two_wide_dots_rather_than_passing_it_over", 1252,
+	 'O', {"t/．．/in"}, "t"},
+	{"walks_trailing_dot_and_blank_folders_and_their_look_alikes_once_each",
+	 0, 'P', {"t/x./in", "t/x/in", "t/y /in", "t/y/in"}, "t"},
+	{"walks_a_hangul_folder_by_its_short_name", 0, 'Q', {"t/한국어/in"}, "t"},
+};
+
+// kovrin's path for a run whose paths are UTF-8.
+static std::string utf8_program()
+{
+	return narrow(wide(kovrin_program(), CP_ACP));
+}
+
+class name_table : public ::testing::TestWithParam<name_case> {};
+
+TEST_P(name_table, visits_each_folder_once_and_nothing_else)
+{
+	const name_case &c = GetParam();
+	if (c.code_page != 0 && c.code_page != ansi_code_page())
+		GTEST_SKIP() << "for code page " << c.code_page;
+	sandbox box(c.drive);
+	ASSERT_TRUE(box.present()) << "no sandbox drive " << c.drive
+				   << ": (cmake/wine-run.sh makes them)";
+	for (const std::string &p : c.tree)
+		ASSERT_TRUE(box.make(p)) << p;
+	run_options opt;
+	opt.utf8 = true;
+	opt.time_limit = 60;
+	std::string start = std::string(1, c.drive) + ":\\" + c.start;
+	std::replace(start.begin(), start.end(), '/', '\\');
+
+	run_result r = run_program(utf8_program(), {"probe", "mark"}, start, opt);
+
+	EXPECT_FALSE(r.timed_out) << "no end in " << opt.time_limit << " s";
+	EXPECT_EQ(box.visits(), box.once_below(c.start));
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(kovrin_windows, name_table,
+			 ::testing::ValuesIn(NAME_CASES),
+			 [](const ::testing::TestParamInfo<name_case> &p) {
+				 return std::string(p.param.name);
+			 });
+
+// How a listing's name becomes the bytes kovrin enters it by, for names
+// and volumes (without short names) that Wine cannot give.
+TEST(kovrin_windows, enters_by_the_exact_name_else_the_short_name_else_stops)
+{
+	static const struct {
+		unsigned code_page; // 0 for any
+		const wchar_t *name, *short_name;
+		const char *bytes;
+		bool reachable;
+	} names[] = {
+		{0, L"abc", L"", "abc", true},
+		{0, L".", L"", ".", true},
+		{0, L"..", L"", "..", true},
+		{0, L"Long Name", L"LONGNA~1", "Long Name", true},
+		{0, L"x.", L"X_~~~YLR", "X_~~~YLR", true},
+		{0, L"y ", L"Y_~~~EIH", "Y_~~~EIH", true},
+		{0, L"x.", L"", "x.", false},
+		{0, L"\ud55c\uad6d\uc5b4", L"___~~KWB", "___~~KWB", true},
+		{0, L"\ud55c\uad6d\uc5b4", L"", "???", false},
+		{0, L"\ud55c", L"\ud55c~1", "?", false},
+		{932, L"\u00a5", L"_~~~~2RK", "_~~~~2RK", true},
+		{932, L"\u00a5", L"", "\\", false},
+		{932, L"\u8868\u793a", L"", "\x95\x5c\x8e\xa6", true},
+		{932, L"caf\u00e9", L"", "cafe", false},
+		{1252, L"\u00a5", L"", "\xa5", true},
+		{1252, L"caf\u00e9", L"", "caf\xe9", true},
+		{1252, L"\uff0e\uff0e", L"", "..", false},
+		{1252, L"\uff3c", L"", "\\", false},
+	};
+	for (const auto &n : names) {
+		if (n.code_page != 0 && n.code_page != ansi_code_page())
+			continue;
+		SCOPED_TRACE(narrow(n.name, CP_UTF8) + " / " +
+			     narrow(n.short_name, CP_UTF8));
+		list_entry entry;
+		entry_name(n.name, n.short_name, &entry);
+		EXPECT_EQ(std::string(entry.name), n.bytes);
+		EXPECT_EQ(entry.reachable, n.reachable);
+	}
+}
+
+// An argument with a look-alike in the ANSI code page is refused before
+// anything runs; exact ones, Japanese on code page 932 too, go through
+// byte for byte.  The program's own path may hold anything.
+TEST(kovrin_windows, refuses_an_argument_the_ansi_code_page_cannot_hold)
+{
+	static const struct {
+		unsigned code_page; // 0 for any
+		const char *folder; // where a copy of kovrin runs, or null
+		std::vector<std::string> args;
+		bool refused;
+	} runs[] = {
+		{1252, nullptr, {"probe", "args", "＼∖．．"}, true},
+		{1252, nullptr, {"probe", "args", "café", "¥"}, false},
+		{932, nullptr, {"probe", "args", "¥"}, true},
+		{932, nullptr, {"probe", "args", "café"}, true},
+		{932, nullptr, {"probe", "args", "表示", "ＡＢＣ", "＼"}, false},
+		{0, nullptr, {"probe", "args", "한"}, true},
+		{0, nullptr, {"probe", "args", std::string(300, 'x') + "한"}, true},
+		{0, "한", {"probe", "args", "a"}, false},
+	};
+	for (const auto &run : runs) {
+		if (run.code_page != 0 && run.code_page != ansi_code_page())
+			continue;
+		std::string shown;
+		for (const std::string &a : run.args)
+			shown += "[" + a.substr(0, 20) + "]";
+		SCOPED_TRACE(shown);
+		fixture fx;
+		std::string program = utf8_program();
+		if (run.folder != nullptr) {
+			std::wstring dir = fx.base.wstring() + L"\\" + wide(run.folder);
+			ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
+			ASSERT_TRUE(CopyFileW(wide(program).c_str(),
+					      (dir + L"\\kovrin.exe").c_str(), TRUE));
+			program = narrow(dir + L"\\kovrin.exe");
+		}
+		std::string expected;
+		if (run.refused) {
+			expected = bad_character_error();
+		} else {
+			for (size_t i = 2; i < run.args.size(); i++)
+				expected += "[" + native_name(run.args[i]) + "]";
+			expected = with_line_ends(expected + "\n");
+		}
+		run_options opt;
+		opt.utf8 = true;
+
+		run_result r = run_program(program, run.args,
+					   narrow(fx.root.wstring()), opt);
+
+		EXPECT_EQ(r.out, expected);
+		EXPECT_EQ(r.status, run.refused ? -1 : 0);
+	}
+}
+
+// A start folder that the ANSI code page cannot hold is read as its short
+// form; where that is too long too, nothing runs, as for any path too long.
+TEST(kovrin_windows, runs_nothing_where_the_short_form_of_the_start_is_too_long)
+{
+	fixture fx;
+	// Each one-character name has an eight-character short name.
+	std::wstring start = fx.root.wstring();
+	for (int i = 0; i < 40; i++) {
+		start += L"\\\ud55c";
+		ASSERT_TRUE(CreateDirectoryW(start.c_str(), nullptr));
+	}
+	ASSERT_LT(start.size(), 200u);
+	run_options opt;
+	opt.utf8 = true;
+	opt.time_limit = 60;
+
+	run_result r = run_program(utf8_program(), {"probe", "pwd"},
+				   narrow(start), opt);
+
+	EXPECT_EQ(r.out, getcwd_error());
+	EXPECT_EQ(r.status, -1);
 }

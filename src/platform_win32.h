@@ -1,0 +1,20 @@
+// The Windows layer's decisions about names, open to its tests, which try
+// them on names and volumes that no test machine has.
+#ifndef KOVRIN_PLATFORM_WIN32_H
+#define KOVRIN_PLATFORM_WIN32_H
+
+#include "platform.h"
+
+// Fills entry's name and reachable from a listing's UTF-16 name and short
+// name (empty where the volume keeps none): the name itself where the
+// ANSI code page holds it exactly and Windows reaches it by it, else the
+// short name, else unreachable, with the name as the code page shows it.
+void entry_name(const wchar_t *name, const wchar_t *short_name,
+		list_entry *entry);
+
+// Whether a command line, in UTF-16, converts exactly to the ANSI code
+// page after the program name, so that the arguments split from its ANSI
+// form are the ones given.
+bool line_is_exact(const wchar_t *line);
+
+#endif
