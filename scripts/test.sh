@@ -2,9 +2,10 @@
 # Builds kovrin and runs every test: the native build (behaviour cases,
 # static analysis, memory check, manual pages, the .deb with lintian, the
 # release built twice and compared), the static build of the Linux tarball,
-# the Windows build under Wine, twice (in the C locale, and on a Japanese
-# system with code page 932), the 32-bit Windows build under 32-bit Wine,
-# and the native build again under AddressSanitizer and UBSan.
+# the Windows build under Wine, twice (on a Western system with code page
+# 1252, and on a Japanese system with code page 932), the 32-bit Windows
+# build under 32-bit Wine, and the native build again under
+# AddressSanitizer and UBSan.
 #
 # What the tests need and the machine lacks is installed with apt-get where
 # that is possible (as root on Debian).  Without the cross compiler or Wine
