@@ -21,11 +21,24 @@ fi
 [ -n "$KOVRIN_WINE" ] || { echo "wine-run.sh: Wine is not installed" >&2; exit 2; }
 export KOVRIN_WINE
 
+# Debian's Wine has no preloader to reserve Windows' fixed addresses before
+# the C library maps anything, and Linux places the heap of the loader
+# (linked at 0x7d000000) anywhere in the gigabyte above it.  About one
+# process start in ten thousand finds its heap where the shared user data
+# page must go (0x7ffe0000), and that process dies before it runs: a
+# system() or CreateProcess that fails for no reason of the caller's.
+# Without address space randomization the heap lies just above the loader.
+KOVRIN_NORANDOM=""
+if setarch "$(uname -m)" -R true >/dev/null 2>&1; then
+	KOVRIN_NORANDOM="setarch $(uname -m) -R"
+fi
+export KOVRIN_NORANDOM
+
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
 	mkdir -p "$(dirname "$WINEPREFIX")"
 	flock "$WINEPREFIX.lock" sh -c '
 		if [ ! -f "$WINEPREFIX/system.reg" ]; then
-			"$KOVRIN_WINE" wineboot -i >/dev/null 2>&1 || true
+			$KOVRIN_NORANDOM "$KOVRIN_WINE" wineboot -i >/dev/null 2>&1 || true
 			wineserver -w || true
 		fi'
 fi
@@ -41,4 +54,5 @@ if [ ! -L "$WINEPREFIX/dosdevices/r:" ]; then
 				ln -s "../sandbox/$d" "$WINEPREFIX/dosdevices/$d:"
 		done'
 fi
-exec "$KOVRIN_WINE" "$@"
+# shellcheck disable=SC2086
+exec $KOVRIN_NORANDOM "$KOVRIN_WINE" "$@"

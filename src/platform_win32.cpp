@@ -197,10 +197,13 @@ bool line_is_exact(const wchar_t *line)
 	// A long line is tried piece by piece, never between the halves of
 	// a surrogate pair; kovrin refuses it as too long only after this.
 	while (left > 0) {
-		size_t len = left > (size_t)PIECE ? (size_t)PIECE : left;
+		size_t len = left;
 
-		if (len < left && IS_HIGH_SURROGATE(rest[len - 1]))
-			len--;
+		if (len > PIECE) {
+			len = PIECE;
+			if (IS_HIGH_SURROGATE(rest[len - 1]))
+				len--;
+		}
 		if (!round_trips(rest, (int)len, buf, sizeof buf))
 			return false;
 		rest += len;
