@@ -67,12 +67,11 @@ static bool reached_by_name(const wchar_t *name)
 void entry_name(const wchar_t *name, const wchar_t *short_name,
 		list_entry *entry)
 {
+	// "." and ".." end in a dot, yet they are what they say.
+	bool dots = wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
+
 	entry->reachable = true;
-	if (wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0) {
-		strcpy(entry->name, wcscmp(name, L".") == 0 ? "." : ".."); // NOLINT(clang-analyzer-security.insecureAPI.strcpy)
-		return;
-	}
-	if (reached_by_name(name) &&
+	if ((dots || reached_by_name(name)) &&
 	    ansi_exact(name, entry->name, PATH_BUFFER) == 0)
 		return;
 	// Short names can be turned off per volume; then it is empty.
