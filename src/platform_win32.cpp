@@ -94,14 +94,14 @@ int cwd_read(char *buf, int size)
 	// units or more cannot fit in size bytes either.
 	if (n == 0 || n >= PATH_BUFFER)
 		return -1;
+	if (ansi_exact(wide, buf, size) == 0)
+		return 0;
 	// Too long in bytes is too long, as for any path; only a path that
 	// fits and is not exact is read as its short form.
 	n = (DWORD)WideCharToMultiByte(CP_ACP, 0, wide, -1, nullptr, 0, nullptr,
 				       nullptr);
 	if (n == 0 || (int)n > size)
 		return -1;
-	if (ansi_exact(wide, buf, size) == 0)
-		return 0;
 	n = GetShortPathNameW(wide, short_form, PATH_BUFFER);
 	if (n == 0 || n >= PATH_BUFFER || ansi_exact(short_form, buf, size) != 0)
 		return -1;

@@ -1,17 +1,28 @@
 #include "harness.h"
+#include "harness_win32.h"
 
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
 
-static std::wstring widen(const std::string &s, UINT codepage)
+std::wstring widen(const std::string &s, UINT codepage)
 {
 	std::wstring w(s.size() + 1, L'\0');
 	int n = MultiByteToWideChar(codepage, 0, s.c_str(), -1, &w[0],
 				    (int)w.size());
 	w.resize(n > 0 ? (size_t)n - 1 : 0);
 	return w;
+}
+
+std::string narrow(const std::wstring &w, UINT codepage)
+{
+	// At most four bytes a unit, in UTF-8 and every ANSI code page.
+	std::string s(w.size() * 4 + 1, '\0');
+	int n = WideCharToMultiByte(codepage, 0, w.c_str(), -1, &s[0],
+				    (int)s.size(), nullptr, nullptr);
+	s.resize(n > 0 ? (size_t)n - 1 : 0);
+	return s;
 }
 
 // Quotes one argument so that the C runtime's start-up splits it back
@@ -90,11 +101,12 @@ run_result run_program(const std::string &program,
 {
 	run_result r;
 	UINT codepage = opt.utf8 ? CP_UTF8 : CP_ACP;
+	std::wstring exe = widen(program, codepage);
 	std::wstring line;
 	SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
 	HANDLE rd, wr;
 
-	append_quoted(&line, widen(program, codepage));
+	append_quoted(&line, exe);
 	for (const std::string &a : args) {
 		line += L' ';
 		append_quoted(&line, widen(a, codepage));
@@ -113,7 +125,6 @@ run_result run_program(const std::string &program,
 	si.hStdOutput = wr;
 	si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
 	std::wstring env = environment_block(opt.env, codepage);
-	std::wstring exe = widen(program, codepage);
 	std::wstring dir = widen(cwd, codepage);
 	if (!CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, TRUE,
 			    CREATE_UNICODE_ENVIRONMENT,
@@ -188,12 +199,7 @@ const char *line_end()
 
 std::string native_name(const std::string &utf8)
 {
-	std::wstring w = widen(utf8, CP_UTF8);
-	char buf[4 * MAX_PATH];
-	int n = WideCharToMultiByte(CP_ACP, 0, w.c_str(), -1, buf, sizeof buf,
-				    nullptr, nullptr);
-
-	return n > 0 ? std::string(buf, (size_t)n - 1) : std::string();
+	return narrow(widen(utf8, CP_UTF8), CP_ACP);
 }
 
 bool make_folder(const std::string &parent, const std::string &utf8)

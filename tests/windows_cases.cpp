@@ -13,6 +13,7 @@
 
 #include "fixture.h"
 #include "harness.h"
+#include "harness_win32.h"
 #include "platform_win32.h"
 
 static std::string query(const std::vector<char> &block, const char *item)
@@ -87,22 +88,15 @@ TEST(kovrin_windows, hands_the_command_line_to_the_interpreter_comspec_names)
 	EXPECT_EQ(r.status, 0);
 }
 
-static std::wstring wide(const std::string &s, UINT codepage = CP_UTF8)
+// The cases below spell every name and path in UTF-8.
+static std::wstring from_utf8(const std::string &utf8)
 {
-	std::wstring w(s.size() + 1, L'\0');
-	int n = MultiByteToWideChar(codepage, 0, s.c_str(), -1, &w[0],
-				    (int)w.size());
-	w.resize(n > 0 ? (size_t)n - 1 : 0);
-	return w;
+	return widen(utf8, CP_UTF8);
 }
 
-static std::string narrow(const std::wstring &w, UINT codepage = CP_UTF8)
+static std::string to_utf8(const std::wstring &w)
 {
-	std::string s(w.size() * 4 + 1, '\0');
-	int n = WideCharToMultiByte(codepage, 0, w.c_str(), -1, &s[0],
-				    (int)s.size(), nullptr, nullptr);
-	s.resize(n > 0 ? (size_t)n - 1 : 0);
-	return s;
+	return narrow(w, CP_UTF8);
 }
 
 // The folders below dir (a "\\?\" path, so that Windows keeps every name
@@ -171,13 +165,13 @@ struct sandbox {
 	// A folder of the drive as a failure shows it, "K:\t\¥\".
 	std::string shown(const std::wstring &rel) const
 	{
-		return narrow(top.substr(4) + rel);
+		return to_utf8(top.substr(4) + rel);
 	}
 
 	// Makes path (UTF-8, "/" between names) and every folder above it.
 	bool make(const std::string &path) const
 	{
-		std::wstring w = wide(path), sofar = top;
+		std::wstring w = from_utf8(path), sofar = top;
 		size_t from = 0;
 		for (size_t at; from <= w.size(); from = at + 1) {
 			at = w.find(L'/', from);
@@ -192,13 +186,19 @@ struct sandbox {
 		return true;
 	}
 
-	// One line for each folder of the drive, root included, sorted:
-	// "path (UTF-8): times the probe marked it".
-	std::string visits() const
+	// Every folder of the drive, root included, sorted, relative to it.
+	std::vector<std::wstring> folders() const
 	{
-		std::vector<std::wstring> folders;
-		scan(top, L"", &folders);
-		std::sort(folders.begin(), folders.end());
+		std::vector<std::wstring> out;
+		scan(top, L"", &out);
+		std::sort(out.begin(), out.end());
+		return out;
+	}
+
+	// One line for each of folders: "path (UTF-8): times the probe
+	// marked it".
+	std::string visits(const std::vector<std::wstring> &folders) const
+	{
 		std::string out;
 		for (const std::wstring &f : folders) {
 			std::ifstream in(fs::path(top + f + L"visits"));
@@ -213,12 +213,10 @@ struct sandbox {
 
 	// The same lines for a walk that marked each folder at or below
 	// start once and nothing else.
-	std::string once_below(const std::string &start) const
+	std::string once_below(const std::vector<std::wstring> &folders,
+			       const std::string &start) const
 	{
-		std::vector<std::wstring> folders;
-		scan(top, L"", &folders);
-		std::sort(folders.begin(), folders.end());
-		std::wstring below = wide(start);
+		std::wstring below = from_utf8(start);
 		std::replace(below.begin(), below.end(), L'/', L'\\');
 		below += L'\\';
 		std::string out;
@@ -264,7 +262,7 @@ static const name_case NAME_CASES[] = {
 // kovrin's path for a run whose paths are UTF-8.
 static std::string utf8_program()
 {
-	return narrow(wide(kovrin_program(), CP_ACP));
+	return to_utf8(widen(kovrin_program(), CP_ACP));
 }
 
 class name_table : public ::testing::TestWithParam<name_case> {};
@@ -288,7 +286,8 @@ TEST_P(name_table, visits_each_folder_once_and_nothing_else)
 	run_result r = run_program(utf8_program(), {"probe", "mark"}, start, opt);
 
 	EXPECT_FALSE(r.timed_out) << "no end in " << opt.time_limit << " s";
-	EXPECT_EQ(box.visits(), box.once_below(c.start));
+	std::vector<std::wstring> folders = box.folders();
+	EXPECT_EQ(box.visits(folders), box.once_below(folders, c.start));
 	EXPECT_EQ(r.out, "");
 	EXPECT_EQ(r.status, 0);
 }
@@ -331,8 +330,8 @@ TEST(kovrin_windows, enters_by_the_exact_name_else_the_short_name_else_stops)
 	for (const auto &n : names) {
 		if (n.code_page != 0 && n.code_page != ansi_code_page())
 			continue;
-		SCOPED_TRACE(narrow(n.name, CP_UTF8) + " / " +
-			     narrow(n.short_name, CP_UTF8));
+		SCOPED_TRACE(to_utf8(n.name) + " / " +
+			     to_utf8(n.short_name));
 		list_entry entry;
 		entry_name(n.name, n.short_name, &entry);
 		EXPECT_EQ(std::string(entry.name), n.bytes);
@@ -370,11 +369,11 @@ TEST(kovrin_windows, refuses_an_argument_the_ansi_code_page_cannot_hold)
 		fixture fx;
 		std::string program = utf8_program();
 		if (run.folder != nullptr) {
-			std::wstring dir = fx.base.wstring() + L"\\" + wide(run.folder);
+			std::wstring dir = fx.base.wstring() + L"\\" + from_utf8(run.folder);
 			ASSERT_TRUE(CreateDirectoryW(dir.c_str(), nullptr));
-			ASSERT_TRUE(CopyFileW(wide(program).c_str(),
+			ASSERT_TRUE(CopyFileW(from_utf8(program).c_str(),
 					      (dir + L"\\kovrin.exe").c_str(), TRUE));
-			program = narrow(dir + L"\\kovrin.exe");
+			program = to_utf8(dir + L"\\kovrin.exe");
 		}
 		std::string expected;
 		if (run.refused) {
@@ -388,7 +387,7 @@ TEST(kovrin_windows, refuses_an_argument_the_ansi_code_page_cannot_hold)
 		opt.utf8 = true;
 
 		run_result r = run_program(program, run.args,
-					   narrow(fx.root.wstring()), opt);
+					   to_utf8(fx.root.wstring()), opt);
 
 		EXPECT_EQ(r.out, expected);
 		EXPECT_EQ(r.status, run.refused ? -1 : 0);
@@ -412,7 +411,7 @@ TEST(kovrin_windows, runs_nothing_where_the_short_form_of_the_start_is_too_long)
 	opt.time_limit = 60;
 
 	run_result r = run_program(utf8_program(), {"probe", "pwd"},
-				   narrow(start), opt);
+				   to_utf8(start), opt);
 
 	EXPECT_EQ(r.out, getcwd_error());
 	EXPECT_EQ(r.status, -1);
