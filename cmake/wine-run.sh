@@ -54,5 +54,15 @@ if [ ! -L "$WINEPREFIX/dosdevices/r:" ]; then
 				ln -s "../sandbox/$d" "$WINEPREFIX/dosdevices/$d:"
 		done'
 fi
+# The first process of a prefix starts Wine's server and services, and
+# they keep its standard error open until the last process of the prefix
+# ends: a pipe there would not close when the program ends, and whoever
+# reads it would wait for every other program under the prefix as well.
+# So standard error goes to a file, copied out when the program ends.
+err=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+trap 'rm -f "$err"' EXIT
+status=0
 # shellcheck disable=SC2086
-exec $KOVRIN_NORANDOM "$KOVRIN_WINE" "$@"
+$KOVRIN_NORANDOM "$KOVRIN_WINE" "$@" 2>"$err" || status=$?
+cat "$err" >&2
+exit "$status"

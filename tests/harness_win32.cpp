@@ -78,19 +78,21 @@ static std::wstring environment_block(const std::vector<std::string> &env,
 
 struct watch {
 	HANDLE process;
+	HANDLE job; // the program and every process it started
 	DWORD limit_ms;
 	bool timed_out;
 };
 
-// Ends the program when its time is up.  Its output pipe then closes as
-// soon as the command it had started ends too.
+// Ends the program and all it started when its time is up.  Ending the
+// program alone would leave its command running, holding the output pipe
+// open for as long as it likes.
 static DWORD WINAPI watchdog(void *arg)
 {
 	watch *w = static_cast<watch *>(arg);
 
 	if (WaitForSingleObject(w->process, w->limit_ms) == WAIT_TIMEOUT) {
 		w->timed_out = true;
-		TerminateProcess(w->process, 1);
+		TerminateJobObject(w->job, 1);
 	}
 	return 0;
 }
@@ -126,17 +128,33 @@ run_result run_program(const std::string &program,
 	si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
 	std::wstring env = environment_block(opt.env, codepage);
 	std::wstring dir = widen(cwd, codepage);
-	if (!CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, TRUE,
-			    CREATE_UNICODE_ENVIRONMENT,
+	// Started suspended, so that it is in the job before it can start
+	// anything; what it starts is then in the job too.
+	HANDLE job = CreateJobObjectW(nullptr, nullptr);
+	if (job == nullptr ||
+	    !CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, TRUE,
+			    CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
 			    opt.env.empty() ? nullptr : &env[0], dir.c_str(),
 			    &si, &pi)) {
+		if (job != nullptr)
+			CloseHandle(job);
 		CloseHandle(rd);
 		CloseHandle(wr);
 		r.status = -1000;
 		return r;
 	}
 	CloseHandle(wr);
-	watch w = {pi.hProcess, (DWORD)opt.time_limit * 1000, false};
+	if (!AssignProcessToJobObject(job, pi.hProcess)) {
+		TerminateProcess(pi.hProcess, 1);
+		CloseHandle(pi.hProcess);
+		CloseHandle(pi.hThread);
+		CloseHandle(job);
+		CloseHandle(rd);
+		r.status = -1000;
+		return r;
+	}
+	ResumeThread(pi.hThread);
+	watch w = {pi.hProcess, job, (DWORD)opt.time_limit * 1000, false};
 	HANDLE dog = opt.time_limit > 0
 			     ? CreateThread(nullptr, 0, watchdog, &w, 0, nullptr)
 			     : nullptr;
@@ -156,6 +174,7 @@ run_result run_program(const std::string &program,
 	r.status = (int)code;
 	CloseHandle(pi.hProcess);
 	CloseHandle(pi.hThread);
+	CloseHandle(job);
 	return r;
 }
 
