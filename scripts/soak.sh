@@ -14,6 +14,7 @@ cd "$(dirname "$0")/.."
 	exit 2
 }
 halves="windows windows-ja windows32"
+prefixes="build/windows/wineprefix build/windows/wineprefix-ja build/windows32/wineprefix"
 
 for build in windows windows32; do
 	cmake --preset "$build" >/dev/null
@@ -24,9 +25,12 @@ logs=$(mktemp -d "${TMPDIR:-/tmp}/kovrin-soak.XXXXXX")
 failed_runs=0
 i=1
 while [ "$i" -le "$1" ]; do
-	rm -rf build/windows/wineprefix build/windows/wineprefix.lock \
-		build/windows/wineprefix-ja build/windows/wineprefix-ja.lock \
-		build/windows32/wineprefix build/windows32/wineprefix.lock
+	# A prefix's server outlives the last test by a few seconds and
+	# writes the registry as it ends.
+	for prefix in $prefixes; do
+		[ ! -d "$prefix" ] || WINEPREFIX=$PWD/$prefix wineserver -w
+		rm -rf "$prefix" "$prefix.lock"
+	done
 	ok=1
 	for half in $halves; do
 		log=$logs/run$i-$half.log
