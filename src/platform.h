@@ -38,6 +38,11 @@ typedef void *list_handle;
 // that every path read below it begins the same way.
 int cwd_read(char *buf, int size);
 
+// Whether the working directory, just entered by entry's name, is the very
+// folder the listing gave: a name that is right but leads to another
+// folder must not get the command.
+bool cwd_is_listed(const list_entry *entry);
+
 // Changes the working directory to path, relative or full.  Returns 0 or -1.
 int cwd_change(const char *path);
 

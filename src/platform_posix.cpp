@@ -155,3 +155,11 @@ text_encoding console_encoding()
 	}
 	return ENCODING_SHIFT_JIS;
 }
+
+// A name here is the folder's own bytes; a folder swapped for a link is
+// caught by the path read after entering it, which is physical.
+bool cwd_is_listed(const list_entry *entry)
+{
+	(void)entry;
+	return true;
+}

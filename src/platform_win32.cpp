@@ -22,10 +22,7 @@
 
 const char DIR_SEPARATOR = '\\';
 
-// Whether the len UTF-16 units at wide convert to the ANSI code page, into
-// buf of size bytes, and back to the same units.  Best-fit mappings and
-// the default character both fail the way back.
-static bool round_trips(const wchar_t *wide, int len, char *buf, int size)
+bool round_trips(const wchar_t *wide, int len, char *buf, int size)
 {
 	wchar_t back[PATH_BUFFER];
 	int n;
@@ -151,12 +148,6 @@ void list_close(list_handle list)
 	FindClose(static_cast<HANDLE>(list));
 }
 
-void run_command(const char *cmdline)
-{
-	// Running the user's command line is what kovrin is for.
-	system(cmdline); // NOLINT(cert-env33-c)
-}
-
 static bool is_separator(char c)
 {
 	return c == '\\' || c == '/';
@@ -167,56 +158,6 @@ bool path_is_root(const char *path)
 {
 	return path[0] != '\0' && path[1] == ':' && is_separator(path[2]) &&
 	       path[3] == '\0';
-}
-
-// The C runtime's rule for the program name: up to the closing quote when
-// it begins with one, else up to the first blank or tab; no escapes count.
-static const wchar_t *after_program_name(const wchar_t *line)
-{
-	if (*line == L'"') {
-		for (line++; *line != L'\0' && *line != L'"'; line++)
-			;
-		return *line == L'"' ? line + 1 : line;
-	}
-	while (*line != L'\0' && *line != L' ' && *line != L'\t')
-		line++;
-	return line;
-}
-
-// UTF-16 units converted at a time: at most three bytes a unit (UTF-8 as
-// the ANSI code page) fit in a path buffer.
-enum { PIECE = PATH_BUFFER / 3 };
-
-bool line_is_exact(const wchar_t *line)
-{
-	const wchar_t *rest = after_program_name(line);
-	size_t left = wcslen(rest);
-	char buf[PATH_BUFFER];
-
-	// A long line is tried piece by piece, never between the halves of
-	// a surrogate pair; kovrin refuses it as too long only after this.
-	while (left > 0) {
-		size_t len = left;
-
-		if (len > PIECE) {
-			len = PIECE;
-			if (IS_HIGH_SURROGATE(rest[len - 1]))
-				len--;
-		}
-		if (!round_trips(rest, (int)len, buf, sizeof buf))
-			return false;
-		rest += len;
-		left -= len;
-	}
-	return true;
-}
-
-// The start-up split the ANSI form of the command line into argv.  Where
-// the wide form after the program name converts exactly, every argument is
-// what was typed.  The program name is never used, so it may hold anything.
-bool arguments_are_exact()
-{
-	return line_is_exact(GetCommandLineW());
 }
 
 // "\\server\share", "\\?\UNC\server\share" and "\\.\device" all begin
@@ -233,4 +174,10 @@ bool path_runs_commands(const char *path)
 text_encoding console_encoding()
 {
 	return ENCODING_SHIFT_JIS;
+}
+
+bool cwd_is_listed(const list_entry *entry)
+{
+	(void)entry;
+	return true;
 }

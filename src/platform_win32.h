@@ -1,9 +1,15 @@
-// The Windows layer's decisions about names, open to its tests, which try
-// them on names and volumes that no test machine has.
+// What the files of the Windows layer share, and its decisions about names
+// and command lines, open to its tests, which try them on names, volumes
+// and command lines that no test machine has.
 #ifndef KOVRIN_PLATFORM_WIN32_H
 #define KOVRIN_PLATFORM_WIN32_H
 
 #include "platform.h"
+
+// Whether the len UTF-16 units at wide convert to the ANSI code page, into
+// buf of size bytes, and back to the same units.  Best-fit mappings and
+// the default character both fail the way back.
+bool round_trips(const wchar_t *wide, int len, char *buf, int size);
 
 // Fills entry's name and reachable from a listing's UTF-16 name and short
 // name (empty where the volume keeps none): the name itself where the

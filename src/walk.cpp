@@ -38,9 +38,11 @@ static bool stands_in(const char *entered, const char *saved, const char *dir)
 	return strcmp(entered, dir) == 0;
 }
 
-// Recursive by design, one level per directory on the way down, the depth
-// bounded by the path limit; the argument order is the interface of the walk.
-int walk_tree(const char *dir, const char *cmdline) // NOLINT(misc-no-recursion,bugprone-easily-swappable-parameters)
+// One level of the walk: dir is the name to enter, listed the listing
+// entry it came from (null for the start).  Recursive by design, one level
+// per directory on the way down, the depth bounded by the path limit.
+static int walk_level(const char *dir, const list_entry *listed, // NOLINT(misc-no-recursion)
+		      const char *cmdline)
 {
 	char saved[PATH_BUFFER];   // where we came from; we go back there
 	char entered[PATH_BUFFER]; // read to prove the path fits and is dir
@@ -65,7 +67,8 @@ int walk_tree(const char *dir, const char *cmdline) // NOLINT(misc-no-recursion,
 		printf(MSG_GETCWD, text(TEXT_FAILED));
 		return -1;
 	}
-	if (!stands_in(entered, saved, dir)) {
+	if (!stands_in(entered, saved, dir) ||
+	    (listed != nullptr && !cwd_is_listed(listed))) {
 		printf(MSG_CHDIR, dir, text(TEXT_FAILED));
 		return -1;
 	}
@@ -88,7 +91,7 @@ int walk_tree(const char *dir, const char *cmdline) // NOLINT(misc-no-recursion,
 			}
 			if (is_dot_or_dotdot(entry.name))
 				continue;
-			int status = walk_tree(entry.name, cmdline);
+			int status = walk_level(entry.name, &entry, cmdline);
 			if (status != 0) {
 				// The walk is over; stay where the failure
 				// happened and say nothing more.
@@ -104,4 +107,10 @@ int walk_tree(const char *dir, const char *cmdline) // NOLINT(misc-no-recursion,
 		return -1;
 	}
 	return 0;
+}
+
+// The argument order is the interface of the walk.
+int walk_tree(const char *dir, const char *cmdline) // NOLINT(bugprone-easily-swappable-parameters)
+{
+	return walk_level(dir, nullptr, cmdline);
 }
