@@ -1,15 +1,11 @@
 // kovrin: runs one command line in the working directory and in every
 // directory below it.
 
-#include <cstdio>
 #include <cstring>
 
 #include "messages.h"
 #include "platform.h"
-#include "version.h"
 #include "walk.h"
-
-#define MSG_BANNER "kovrin %s  %s\n"
 
 // Joins argv[1..argc-1] into line, each argument followed by one blank,
 // bytes unchanged.  Returns -1, leaving line unfinished, when the result
@@ -33,26 +29,40 @@ static int join_arguments(int argc, char **argv, char *line, size_t size)
 	return 0;
 }
 
+// A lone --help or --version, or the platform's own switch, asks for the
+// usage; with anything beside it, it is part of the command.
+static bool asks_for_help(int argc, char **argv)
+{
+	return argc == 2 && (strcmp(argv[1], "--help") == 0 ||
+			     strcmp(argv[1], "--version") == 0 ||
+			     strcmp(argv[1], HELP_SWITCH) == 0);
+}
+
 int main(int argc, char **argv)
 {
 	char cmdline[PATH_BUFFER];
 	char start[PATH_BUFFER];
 
-	texts_use(console_encoding());
 	if (argc < 2) {
-		printf(MSG_BANNER, KOVRIN_VERSION, KOVRIN_COPYRIGHT);
-		printf(MSG_TEXT, text(TEXT_USAGE));
+		say(LINE_BANNER, nullptr);
+		say(LINE_USAGE, nullptr);
 		return 0;
 	}
 
 	strcpy(start, START_DIR);
 	// A look-alike in place of what was typed would run another command.
 	if (!arguments_are_exact()) {
-		printf(MSG_TEXT, text(TEXT_BAD_CHAR));
+		say(LINE_BAD_CHAR, nullptr);
 		return -1;
 	}
+	if (asks_for_help(argc, argv)) {
+		say(LINE_BANNER, nullptr);
+		if (strcmp(argv[1], "--version") != 0)
+			say(LINE_USAGE, nullptr);
+		return 0;
+	}
 	if (join_arguments(argc, argv, cmdline, sizeof cmdline) != 0) {
-		printf(MSG_TEXT, text(TEXT_TOO_LONG));
+		say(LINE_TOO_LONG, nullptr);
 		return -1;
 	}
 	return walk_tree(start, cmdline);

@@ -1,7 +1,23 @@
-// The table of texts.  The Shift_JIS column is the bytes; the UTF-8 column
-// beside it says the same words and is how the table is read.
+// The table of texts and the shape of each line.  The Shift_JIS column is
+// the bytes; the UTF-8 column beside it says the same words and is how the
+// table is read.
 
 #include "messages.h"
+
+#include <cstdio>
+
+#include "version.h"
+
+enum text_id {
+	TEXT_USAGE,
+	TEXT_TOO_LONG,
+	TEXT_FAILED,
+	TEXT_UNC,
+	TEXT_BAD_CHAR,
+	TEXT_NO_SHELL,
+	TEXT_LIST_BROKEN,
+	TEXT_COUNT
+};
 
 static const char *const TEXTS[TEXT_COUNT][2] = {
 	// TEXT_USAGE: change to where it should run and type kovrin and
@@ -32,16 +48,84 @@ static const char *const TEXTS[TEXT_COUNT][2] = {
 	 "\x8e\x67\x97\x70\x82\xc5\x82\xab\x82\xc8\x82\xa2\x95\xb6\x8e\x9a"
 	 "\x82\xaa\x8a\xdc\x82\xdc\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\n",
 	 "コマンドラインに使用できない文字が含まれています\n"},
+	// TEXT_NO_SHELL: the command interpreter cannot be started.
+	{"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x43\x83\x93\x83\x5e\x81\x5b"
+	 "\x83\x76\x83\x8a\x83\x5e\x81\x5b\x82\xf0\x8b\x4e\x93\xae\x82\xc5"
+	 "\x82\xab\x82\xdc\x82\xb9\x82\xf1\n",
+	 "コマンドインタープリターを起動できません\n"},
+	// TEXT_LIST_BROKEN: the directory's listing cannot be read to its
+	// end.
+	{"\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xcc\x88\xea"
+	 "\x97\x97\x82\xf0\x8d\xc5\x8c\xe3\x82\xdc\x82\xc5\x93\xc7\x82\xdf"
+	 "\x82\xdc\x82\xb9\x82\xf1\n",
+	 "ディレクトリの一覧を最後まで読めません\n"},
 };
 
-static text_encoding chosen = ENCODING_SHIFT_JIS;
+// The call that failed comes first in an error line, then "でエラー"
+// (ended in an error) with its line feed.
+#define MSG_BANNER "kovrin %s  %s\n"
+#define MSG_GETCWD "_getcwd()%s"
+#define MSG_CHDIR "_chdir(\"%s\")%s"
+#define MSG_TEXT "%s"
 
-void texts_use(text_encoding encoding)
+// The texts that make up a line on their own.
+static text_id own_text(line_id line)
 {
-	chosen = encoding;
+	switch (line) {
+	case LINE_USAGE:
+		return TEXT_USAGE;
+	case LINE_TOO_LONG:
+		return TEXT_TOO_LONG;
+	case LINE_BAD_CHAR:
+		return TEXT_BAD_CHAR;
+	case LINE_UNC:
+		return TEXT_UNC;
+	case LINE_NO_SHELL:
+		return TEXT_NO_SHELL;
+	default:
+		return TEXT_LIST_BROKEN;
+	}
 }
 
-const char *text(text_id id)
+// Copies name into shown, each byte below 0x20 and 0x7F as "?".  No trail
+// byte of Shift_JIS and no byte of a UTF-8 sequence falls there, so only
+// whole characters are replaced.
+static void show_safely(const char *name, char *shown, size_t size)
 {
-	return TEXTS[id][chosen];
+	size_t i;
+
+	for (i = 0; name[i] != '\0' && i + 1 < size; i++) {
+		unsigned char c = (unsigned char)name[i];
+		shown[i] = c < 0x20 || c == 0x7f ? '?' : name[i];
+	}
+	shown[i] = '\0';
+}
+
+size_t make_line(char *buf, size_t size, line_id line, const char *name,
+		 text_encoding encoding)
+{
+	const char *failed = TEXTS[TEXT_FAILED][encoding];
+	char shown[LINE_BUFFER];
+	int n;
+
+	show_safely(name != nullptr ? name : "", shown, sizeof shown);
+	switch (line) {
+	case LINE_BANNER:
+		n = snprintf(buf, size, MSG_BANNER, KOVRIN_VERSION,
+			     KOVRIN_COPYRIGHT);
+		break;
+	case LINE_GETCWD:
+		n = snprintf(buf, size, MSG_GETCWD, failed);
+		break;
+	case LINE_CHDIR:
+		n = snprintf(buf, size, MSG_CHDIR, shown, failed);
+		break;
+	default:
+		n = snprintf(buf, size, MSG_TEXT,
+			     TEXTS[own_text(line)][encoding]);
+		break;
+	}
+	if (n < 0)
+		n = 0;
+	return (size_t)n < size ? (size_t)n : size - 1;
 }

@@ -1,15 +1,21 @@
-// The Japanese texts kovrin writes, each in the two encodings it can write
-// it in.  Which one is used is chosen once, at start.
+// The lines kovrin writes, and the Japanese texts in them, each in the two
+// encodings a line can be made in.  The platform decides which encoding a
+// line is written in, and how.
 #ifndef KOVRIN_MESSAGES_H
 #define KOVRIN_MESSAGES_H
 
-enum text_id {
-	TEXT_USAGE,    // the usage line
-	TEXT_TOO_LONG, // the command line was refused
-	TEXT_FAILED,   // what follows the failed call in an error line
-	TEXT_UNC,      // the start directory is on a UNC path
-	TEXT_BAD_CHAR, // an argument holds a character that cannot be passed on
-	TEXT_COUNT
+#include <cstddef>
+
+enum line_id {
+	LINE_BANNER,      // the program, its version and copyright
+	LINE_USAGE,       // how to call it
+	LINE_TOO_LONG,    // the command line was refused
+	LINE_BAD_CHAR,    // an argument holds a character that cannot be passed on
+	LINE_UNC,         // the start directory is on a UNC path
+	LINE_GETCWD,      // the full path of a directory could not be read
+	LINE_CHDIR,       // the directory NAME could not be entered
+	LINE_NO_SHELL,    // the command interpreter could not be started
+	LINE_LIST_BROKEN  // a directory's listing broke off before its end
 };
 
 enum text_encoding {
@@ -17,13 +23,16 @@ enum text_encoding {
 	ENCODING_UTF8
 };
 
-// Chooses the encoding of every text from now on; Shift_JIS until called.
-void texts_use(text_encoding encoding);
+// A line with a name in it: the longest name of a path buffer (259 bytes)
+// at three bytes for each (UTF-8 from a one-byte code page), the longest
+// text and room to spare.
+enum { LINE_BUFFER = 1024 };
 
-// The text, with its line feed, in the chosen encoding.
-const char *text(text_id id);
-
-// How a text is written on its own: as an argument, never as the format.
-#define MSG_TEXT "%s"
+// Makes line in encoding into buf, which holds size bytes, with name (in
+// that encoding already; null for lines without one) where the line shows
+// it.  Each control byte of the name is shown as "?", so that the line
+// stays one line and a name cannot drive the terminal.  Returns the length.
+size_t make_line(char *buf, size_t size, line_id line, const char *name,
+		 text_encoding encoding);
 
 #endif

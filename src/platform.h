@@ -27,9 +27,6 @@ struct list_entry {
 	char name[PATH_BUFFER];
 };
 
-// An open listing; null when none could be opened.
-typedef void *list_handle;
-
 // Reads the full path of the working directory into buf, which holds size
 // bytes, in a form that names that directory and no other.  Returns 0, or
 // -1 when the path and its terminator do not fit or the path cannot be
@@ -46,20 +43,31 @@ bool cwd_is_listed(const list_entry *entry);
 // Changes the working directory to path, relative or full.  Returns 0 or -1.
 int cwd_change(const char *path);
 
-// Opens a listing of the working directory for pattern and reads its first
-// entry into *entry.  Returns null when there is no listing or no entry.
-list_handle list_open(const char *pattern, list_entry *entry);
+// An open listing.
+typedef void *list_handle;
 
-// Steps the listing to its next entry.  Returns 0, or -1 when the listing
-// has ended for whatever reason.
-int list_next(list_handle list, list_entry *entry);
+// What a step of a listing came to.
+enum list_step {
+	STEP_ENTRY,  // the next entry was read
+	STEP_END,    // there is no further entry
+	STEP_BROKEN  // the listing failed before its end
+};
+
+// Opens a listing of the working directory for pattern and reads its first
+// entry into *entry.  STEP_ENTRY leaves *list open; STEP_END (no listing
+// could be opened, or it holds nothing) and STEP_BROKEN leave none open.
+list_step list_open(const char *pattern, list_handle *list, list_entry *entry);
+
+// Steps the listing to its next entry.
+list_step list_next(list_handle list, list_entry *entry);
 
 void list_close(list_handle list);
 
 // Runs cmdline through the platform's command interpreter in the working
-// directory and waits for it to end.  What the command returns is not the
-// walk's business.
-void run_command(const char *cmdline);
+// directory and waits for it to end.  Returns 0 once the interpreter ran,
+// whatever the command returned, which is not the walk's business; -1 when
+// no interpreter could be started at all.
+int run_command(const char *cmdline);
 
 // Whether the full path is the root of its file system, after which no
 // separator comes before a name.
@@ -75,7 +83,12 @@ bool arguments_are_exact();
 // runs the command in the Windows directory instead.
 bool path_runs_commands(const char *path);
 
-// The encoding in which the user's terminal shows kovrin's texts.
-text_encoding console_encoding();
+// Writes line on standard output, with name (bytes as the system gave
+// them; null for lines without one), in the encoding in which the user
+// reads it where it lands.
+void say(line_id line, const char *name);
+
+// What asks the program for its usage on this platform, besides --help.
+extern const char HELP_SWITCH[];
 
 #endif

@@ -1,5 +1,5 @@
 // The walk's operating system calls on POSIX systems: getcwd, chdir,
-// opendir/readdir and system, with /bin/sh as the interpreter.
+// opendir/readdir and posix_spawn, with /bin/sh as the interpreter.
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -7,13 +7,19 @@
 #include <dirent.h>
 #include <limits.h>
 #include <signal.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform.h"
+
+// The environment the shell inherits; not every system declares it.
+extern char **environ;
 
 const char DIR_SEPARATOR = '/';
 
@@ -43,35 +49,41 @@ static bool is_directory(const struct dirent *d)
 	return lstat(d->d_name, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int list_next(list_handle list, list_entry *entry)
+list_step list_next(list_handle list, list_entry *entry)
 {
-	const struct dirent *d = readdir(static_cast<DIR *>(list));
+	const struct dirent *d;
 
+	// readdir tells its end from a failure only by errno.
+	errno = 0;
+	d = readdir(static_cast<DIR *>(list));
 	if (d == nullptr)
-		return -1;
+		return errno == 0 ? STEP_END : STEP_BROKEN;
 	entry->attributes = is_directory(d) ? ENTRY_DIRECTORY : 0;
 	// The name is the bytes the system holds it by.
 	entry->reachable = true;
 	// Fits: NAME_MAX < PATH_BUFFER, as asserted above.
 	strcpy(entry->name, d->d_name); // NOLINT(clang-analyzer-security.insecureAPI.strcpy)
-	return 0;
+	return STEP_ENTRY;
 }
 
 // readdir has no pattern: it yields every name, which is what the walk's
 // only pattern, "*.*", means on Windows.
-list_handle list_open(const char *pattern, list_entry *entry)
+list_step list_open(const char *pattern, list_handle *list, list_entry *entry)
 {
 	DIR *dir;
+	list_step step;
 
 	(void)pattern;
+	*list = nullptr;
 	dir = opendir(".");
 	if (dir == nullptr)
-		return nullptr;
-	if (list_next(dir, entry) != 0) {
+		return STEP_END;
+	step = list_next(dir, entry);
+	if (step != STEP_ENTRY)
 		closedir(dir);
-		return nullptr;
-	}
-	return dir;
+	else
+		*list = dir;
+	return step;
 }
 
 void list_close(list_handle list)
@@ -79,21 +91,84 @@ void list_close(list_handle list)
 	closedir(static_cast<DIR *>(list));
 }
 
-// system() ignores SIGINT and SIGQUIT in the caller while the command runs,
-// so a Ctrl-C would end only the command and the walk would go on.  On
-// Windows the interrupt ends the program.  To give the same result, when
-// the command died of one of these signals, die of it too.
-void run_command(const char *cmdline)
+// Sets how sig is handled to handler, keeping the old way in *old; a
+// signal that was ignored stays ignored.
+static void set_handler(int sig, void (*handler)(int), struct sigaction *old)
 {
-	// Running the user's command line is what kovrin is for.
-	int status = system(cmdline); // NOLINT(cert-env33-c)
+	struct sigaction sa = {};
+
+	sa.sa_handler = handler;
+	sigemptyset(&sa.sa_mask);
+	(void)sigaction(sig, &sa, old);
+}
+
+// Runs cmdline with "/bin/sh -c" as system() runs it: SIGINT and SIGQUIT
+// ignored here while it runs and as they were in the shell, SIGCHLD held
+// back, waited for.  system() reports a shell that could not be started
+// as a shell that ended with 127, as for a command it could not find;
+// posix_spawn tells the two apart.  Returns 0 and the wait status in
+// *status, or -1 when no shell started.
+static int run_shell(const char *cmdline, int *status)
+{
+	static char sh[] = "sh", dash_c[] = "-c", end_of_options[] = "--";
+	// posix_spawn takes the arguments as not const; it only reads them.
+	char *const argv[] = {sh, dash_c, end_of_options,
+			      const_cast<char *>(cmdline), nullptr};
+	struct sigaction old_int, old_quit;
+	sigset_t held, old_mask, defaults;
+	posix_spawnattr_t attr;
+	pid_t pid;
+	int err;
+
+	set_handler(SIGINT, SIG_IGN, &old_int);
+	set_handler(SIGQUIT, SIG_IGN, &old_quit);
+	sigemptyset(&held);
+	sigaddset(&held, SIGCHLD);
+	sigprocmask(SIG_BLOCK, &held, &old_mask);
+	sigemptyset(&defaults);
+	if (old_int.sa_handler != SIG_IGN)
+		sigaddset(&defaults, SIGINT);
+	if (old_quit.sa_handler != SIG_IGN)
+		sigaddset(&defaults, SIGQUIT);
+
+	err = posix_spawnattr_init(&attr);
+	if (err == 0) {
+		posix_spawnattr_setsigdefault(&attr, &defaults);
+		posix_spawnattr_setsigmask(&attr, &old_mask);
+		posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF |
+							POSIX_SPAWN_SETSIGMASK);
+		err = posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ);
+		posix_spawnattr_destroy(&attr);
+	}
+	while (err == 0 && waitpid(pid, status, 0) == -1) {
+		if (errno != EINTR)
+			err = errno;
+	}
+
+	(void)sigaction(SIGINT, &old_int, nullptr);
+	(void)sigaction(SIGQUIT, &old_quit, nullptr);
+	sigprocmask(SIG_SETMASK, &old_mask, nullptr);
+	return err == 0 ? 0 : -1;
+}
+
+// The shell ignores nothing of the command's, but kovrin ignores SIGINT
+// and SIGQUIT while it runs, so a Ctrl-C would end only the command and
+// the walk would go on.  On Windows the interrupt ends the program.  To
+// give the same result, when the command died of one of these signals,
+// die of it too.
+int run_command(const char *cmdline)
+{
+	int status = 0;
 	int sig;
 
-	if (status == -1 || !WIFSIGNALED(status))
-		return;
+	// Running the user's command line is what kovrin is for.
+	if (run_shell(cmdline, &status) != 0)
+		return -1;
+	if (!WIFSIGNALED(status))
+		return 0;
 	sig = WTERMSIG(status);
 	if (sig != SIGINT && sig != SIGQUIT)
-		return;
+		return 0;
 	if (signal(sig, SIG_DFL) != SIG_ERR)
 		(void)raise(sig);
 	// Still here only if the signal is blocked: end as a shell reports it.
@@ -110,6 +185,9 @@ bool arguments_are_exact()
 {
 	return true;
 }
+
+// --help is what asks here; no other switch does.
+const char HELP_SWITCH[] = "--help";
 
 // The interpreter runs anywhere; "//" at the start of a path means nothing
 // special here.
@@ -142,7 +220,7 @@ static bool codeset_is_utf8(const char *locale)
 // The locale's character set as POSIX finds it: LC_ALL, else LC_CTYPE,
 // else LANG, an empty value counting as unset.  Without a UTF-8 codeset
 // the texts stay the Shift_JIS bytes they are on Windows.
-text_encoding console_encoding()
+static text_encoding locale_encoding()
 {
 	static const char *const vars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
 
@@ -162,4 +240,14 @@ bool cwd_is_listed(const list_entry *entry)
 {
 	(void)entry;
 	return true;
+}
+
+// The texts in the locale's encoding; names as the bytes they are, which is
+// what the terminal of such a locale shows them as too.
+void say(line_id line, const char *name)
+{
+	char buf[LINE_BUFFER];
+
+	make_line(buf, sizeof buf, line, name, locale_encoding());
+	(void)fputs(buf, stdout);
 }

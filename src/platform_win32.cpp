@@ -13,7 +13,6 @@
 
 #include <direct.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 
@@ -118,29 +117,34 @@ static void copy_entry(const WIN32_FIND_DATAW *found, list_entry *entry)
 	entry_name(found->cFileName, found->cAlternateFileName, entry);
 }
 
-list_handle list_open(const char *pattern, list_entry *entry)
+list_step list_open(const char *pattern, list_handle *list, list_entry *entry)
 {
 	wchar_t wide[PATH_BUFFER];
 	WIN32_FIND_DATAW found;
 	HANDLE h;
 
+	*list = nullptr;
 	if (MultiByteToWideChar(CP_ACP, 0, pattern, -1, wide, PATH_BUFFER) == 0)
-		return nullptr;
+		return STEP_END;
+	// A folder that cannot be listed is not descended into; that is no
+	// failure of the walk.
 	h = FindFirstFileW(wide, &found);
 	if (h == INVALID_HANDLE_VALUE)
-		return nullptr;
+		return STEP_END;
 	copy_entry(&found, entry);
-	return h;
+	*list = h;
+	return STEP_ENTRY;
 }
 
-int list_next(list_handle list, list_entry *entry)
+list_step list_next(list_handle list, list_entry *entry)
 {
 	WIN32_FIND_DATAW found;
 
 	if (!FindNextFileW(static_cast<HANDLE>(list), &found))
-		return -1;
+		return GetLastError() == ERROR_NO_MORE_FILES ? STEP_END
+							     : STEP_BROKEN;
 	copy_entry(&found, entry);
-	return 0;
+	return STEP_ENTRY;
 }
 
 void list_close(list_handle list)
@@ -167,13 +171,6 @@ bool path_is_root(const char *path)
 bool path_runs_commands(const char *path)
 {
 	return !(is_separator(path[0]) && is_separator(path[1]));
-}
-
-// The texts are Shift_JIS bytes, which a Japanese Windows shows as they
-// are; they are never converted.
-text_encoding console_encoding()
-{
-	return ENCODING_SHIFT_JIS;
 }
 
 bool cwd_is_listed(const list_entry *entry)

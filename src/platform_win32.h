@@ -23,4 +23,10 @@ void entry_name(const wchar_t *name, const wchar_t *short_name,
 // form are the ones given.
 bool line_is_exact(const wchar_t *line);
 
+// Runs cmdline through comspec with "/c", or where that cannot be started
+// (or is empty) through fallback, and waits for it.  Returns 0 once one
+// ran, -1 when neither could be started.
+int run_through(const wchar_t *comspec, const wchar_t *fallback,
+		const char *cmdline);
+
 #endif

@@ -1,11 +1,74 @@
-// The Windows layer's command interpreter.
+// The Windows layer's command interpreter, started as the C runtime's
+// system() starts it (COMSPEC, with "/c" and the line as it stands, else
+// cmd.exe; console, standard handles and environment inherited; waited
+// for), but through CreateProcessW, which says whether anything started.
+// system() cannot: its result after a command that ended with -1 is the
+// same as after no interpreter at all.
 
-#include <cstdlib>
+#include <windows.h>
+
+#include <cwchar>
 
 #include "platform.h"
+#include "platform_win32.h"
 
-void run_command(const char *cmdline)
+// The program's path in quotes, " /c " and the command line.
+enum { INTERPRETER_LINE = 2 * PATH_BUFFER + 8 };
+
+// Starts program with "/c" and the command line wide, and waits for it to
+// end.  Returns 0, or -1 when it could not be started.
+static int start_and_wait(const wchar_t *program, const wchar_t *wide)
 {
-	// Running the user's command line is what kovrin is for.
-	system(cmdline); // NOLINT(cert-env33-c)
+	wchar_t line[INTERPRETER_LINE];
+	STARTUPINFOW si = {};
+	PROCESS_INFORMATION pi = {};
+
+	if (swprintf(line, INTERPRETER_LINE, L"\"%ls\" /c %ls", program, wide) < 0)
+		return -1;
+	si.cb = sizeof si;
+	// Handles inherited, no window, no console of its own: the command
+	// reads and writes where kovrin does, and ends with it on Ctrl-C.
+	if (!CreateProcessW(program, line, nullptr, nullptr, TRUE, 0, nullptr,
+			    nullptr, &si, &pi))
+		return -1;
+	CloseHandle(pi.hThread);
+	WaitForSingleObject(pi.hProcess, INFINITE);
+	CloseHandle(pi.hProcess);
+	return 0;
+}
+
+int run_through(const wchar_t *comspec, const wchar_t *fallback,
+		const char *cmdline)
+{
+	wchar_t wide[PATH_BUFFER];
+
+	// The line holds only characters the code page holds exactly, as
+	// the arguments were checked to.
+	if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, cmdline, -1, wide,
+				PATH_BUFFER) == 0)
+		return -1;
+	if (comspec[0] != L'\0' && start_and_wait(comspec, wide) == 0)
+		return 0;
+	return fallback[0] != L'\0' ? start_and_wait(fallback, wide) : -1;
+}
+
+// The interpreter COMSPEC names; where it is unset or cannot be started,
+// cmd.exe of the system folder.  The runtime would look for "cmd.exe" in
+// the working directory first, which is every folder of the walk: a file
+// of that name in the tree would be run in place of the interpreter.
+int run_command(const char *cmdline)
+{
+	static const wchar_t CMD[] = L"\\cmd.exe";
+	wchar_t comspec[PATH_BUFFER];
+	wchar_t fallback[PATH_BUFFER];
+	DWORD n = GetEnvironmentVariableW(L"COMSPEC", comspec, PATH_BUFFER);
+	UINT m = GetSystemDirectoryW(fallback, PATH_BUFFER);
+
+	if (n == 0 || n >= PATH_BUFFER)
+		comspec[0] = L'\0';
+	if (m == 0 || m + wcslen(CMD) >= PATH_BUFFER)
+		fallback[0] = L'\0';
+	else
+		wcscat(fallback, CMD);
+	return run_through(comspec, fallback, cmdline);
 }

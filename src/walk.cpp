@@ -1,16 +1,10 @@
 // The tree walk: one level per directory on the way down.
 
-#include <cstdio>
 #include <cstring>
 
 #include "messages.h"
 #include "platform.h"
 #include "walk.h"
-
-// Error lines: the call that failed, then "でエラー" (ended in an error)
-// with its line feed.
-#define MSG_GETCWD "_getcwd()%s"
-#define MSG_CHDIR "_chdir(\"%s\")%s"
 
 // The listing pattern; on Windows it matches every name, dotted or not.
 static const char ALL_NAMES[] = "*.*";
@@ -47,63 +41,73 @@ static int walk_level(const char *dir, const list_entry *listed, // NOLINT(misc-
 	char saved[PATH_BUFFER];   // where we came from; we go back there
 	char entered[PATH_BUFFER]; // read to prove the path fits and is dir
 	list_entry entry;
-	list_handle list;
+	list_handle list = nullptr;
+	list_step step;
 
 	if (cwd_read(saved, sizeof saved) != 0) {
-		printf(MSG_GETCWD, text(TEXT_FAILED));
+		say(LINE_GETCWD, nullptr);
 		return -1;
 	}
 	// Where the interpreter cannot run in the start directory, it cannot
 	// run anywhere below it either: paths below begin the same way.
 	if (strcmp(dir, START_DIR) == 0 && !path_runs_commands(saved)) {
-		printf(MSG_TEXT, text(TEXT_UNC));
+		say(LINE_UNC, nullptr);
 		return -1;
 	}
 	if (cwd_change(dir) != 0) {
-		printf(MSG_CHDIR, dir, text(TEXT_FAILED));
+		say(LINE_CHDIR, dir);
 		return -1;
 	}
 	if (cwd_read(entered, sizeof entered) != 0) {
-		printf(MSG_GETCWD, text(TEXT_FAILED));
+		say(LINE_GETCWD, nullptr);
 		return -1;
 	}
 	if (!stands_in(entered, saved, dir) ||
 	    (listed != nullptr && !cwd_is_listed(listed))) {
-		printf(MSG_CHDIR, dir, text(TEXT_FAILED));
+		say(LINE_CHDIR, dir);
 		return -1;
 	}
 
-	run_command(cmdline);
+	// A command that failed is the command's business; an interpreter
+	// that never started means the command ran nowhere from here on.
+	if (run_command(cmdline) != 0) {
+		say(LINE_NO_SHELL, nullptr);
+		return -1;
+	}
 
 	// Listed only now, so that what the command made or removed here
 	// is what gets walked.
-	list = list_open(ALL_NAMES, &entry);
-	if (list != nullptr) {
-		do {
-			if ((entry.attributes & ENTRY_DIRECTORY) == 0)
-				continue;
-			// Asked before the dots: a name that only shows like
-			// "." or ".." is a folder all the same.
-			if (!entry.reachable) {
-				printf(MSG_CHDIR, entry.name, text(TEXT_FAILED));
-				list_close(list);
-				return -1;
-			}
-			if (is_dot_or_dotdot(entry.name))
-				continue;
-			int status = walk_level(entry.name, &entry, cmdline);
-			if (status != 0) {
-				// The walk is over; stay where the failure
-				// happened and say nothing more.
-				list_close(list);
-				return status;
-			}
-		} while (list_next(list, &entry) == 0);
+	step = list_open(ALL_NAMES, &list, &entry);
+	for (; step == STEP_ENTRY; step = list_next(list, &entry)) {
+		if ((entry.attributes & ENTRY_DIRECTORY) == 0)
+			continue;
+		// Asked before the dots: a name that only shows like "."
+		// or ".." is a folder all the same.
+		if (!entry.reachable) {
+			say(LINE_CHDIR, entry.name);
+			list_close(list);
+			return -1;
+		}
+		if (is_dot_or_dotdot(entry.name))
+			continue;
+		int status = walk_level(entry.name, &entry, cmdline);
+		if (status != 0) {
+			// The walk is over; stay where the failure happened
+			// and say nothing more.
+			list_close(list);
+			return status;
+		}
+	}
+	if (list != nullptr)
 		list_close(list);
+	if (step == STEP_BROKEN) {
+		// The rest of this folder would be passed over unseen.
+		say(LINE_LIST_BROKEN, nullptr);
+		return -1;
 	}
 
 	if (cwd_change(saved) != 0) {
-		printf(MSG_CHDIR, saved, text(TEXT_FAILED));
+		say(LINE_CHDIR, saved);
 		return -1;
 	}
 	return 0;

@@ -1,0 +1,90 @@
+// The Windows layer's output: kovrin's lines where the user reads them.
+//
+// On a console a line goes out in UTF-16, which the console shows rightly
+// whatever its code page.  Anywhere else (a file, a pipe, NUL) it takes the
+// encoding in which cmd.exe writes its own redirected output beside it:
+// the console's output code page where the process has a console, else
+// the ANSI code page.  On UTF-8 that is UTF-8 throughout.  Any other code
+// page gets the Shift_JIS texts, the only bytes that hold them and the ones
+// a Japanese system has always written, and the names in Shift_JIS too, so
+// that a line is in one encoding.  A character that encoding lacks shows
+// as "?", which no Windows name holds, never as a look-alike.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform.h"
+
+const char HELP_SWITCH[] = "/?";
+
+// The code page of the Shift_JIS texts.
+enum { CP_SHIFT_JIS = 932 };
+
+// Puts name, bytes of the ANSI code page, into out (size bytes) in code
+// page cp, with "?" for a character cp lacks.
+static void name_in(const char *name, UINT cp, char *out, int size)
+{
+	wchar_t wide[PATH_BUFFER];
+	BOOL lacked = FALSE;
+	bool utf8 = cp == CP_UTF8;
+
+	if (cp == GetACP() && strlen(name) < (size_t)size) {
+		strcpy(out, name); // NOLINT(clang-analyzer-security.insecureAPI.strcpy)
+		return;
+	}
+	if (MultiByteToWideChar(CP_ACP, 0, name, -1, wide, PATH_BUFFER) == 0 ||
+	    WideCharToMultiByte(cp, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, -1,
+				out, size, utf8 ? nullptr : "?",
+				utf8 ? nullptr : &lacked) == 0)
+		out[0] = '\0';
+}
+
+// Writes a line of UTF-8 to the console, its line feed as CR LF, as the
+// runtime writes a text stream.
+static void to_console(HANDLE console, const char *line)
+{
+	wchar_t wide[LINE_BUFFER + 1];
+	DWORD written;
+	int n = MultiByteToWideChar(CP_UTF8, 0, line, -1, wide, LINE_BUFFER);
+
+	if (n <= 1)
+		return;
+	n--;
+	if (wide[n - 1] == L'\n') {
+		wide[n - 1] = L'\r';
+		wide[n++] = L'\n';
+	}
+	WriteConsoleW(console, wide, (DWORD)n, &written, nullptr);
+}
+
+void say(line_id line, const char *name)
+{
+	HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+	char shown[LINE_BUFFER];
+	char buf[LINE_BUFFER];
+	DWORD mode;
+	UINT cp;
+
+	// The NUL device is a character device too; only a console has a
+	// console mode.
+	if (GetConsoleMode(out, &mode)) {
+		if (name != nullptr)
+			name_in(name, CP_UTF8, shown, sizeof shown);
+		make_line(buf, sizeof buf, line, name ? shown : nullptr,
+			  ENCODING_UTF8);
+		to_console(out, buf);
+		return;
+	}
+	cp = GetConsoleOutputCP();
+	if (cp == 0)
+		cp = GetACP();
+	if (cp != CP_UTF8)
+		cp = CP_SHIFT_JIS;
+	if (name != nullptr)
+		name_in(name, cp, shown, sizeof shown);
+	make_line(buf, sizeof buf, line, name ? shown : nullptr,
+		  cp == CP_UTF8 ? ENCODING_UTF8 : ENCODING_SHIFT_JIS);
+	(void)fputs(buf, stdout);
+}
