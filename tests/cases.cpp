@@ -16,15 +16,9 @@
 
 using args_t = std::vector<std::string>;
 
-// "実行したい場所に移動して kovrin <実行するコマンド...>" in code page 932.
-static const char USAGE[] =
-	"\x8e\xc0\x8d\x73\x82\xb5\x82\xbd\x82\xa2\x8f\xea\x8f\x8a\x82\xc9"
-	"\x88\xda\x93\xae\x82\xb5\x82\xc4 kovrin <"
-	"\x8e\xc0\x8d\x73\x82\xb7\x82\xe9\x83\x52\x83\x7d\x83\x93\x83\x68"
-	"...>\n";
 static const char BANNER[] =
 	"kovrin 0.06  Copyright (C) 2026 the kovrin developers\n";
-static const std::string BANNER_AND_USAGE = std::string(BANNER) + USAGE;
+static const std::string BANNER_AND_USAGE = std::string(BANNER) + "{USAGE}";
 
 struct walk_case {
 	const char *name;       // what kovrin does, as a sentence
@@ -66,6 +60,19 @@ static const walk_case CASES[] = {
 	 {"probe", "fail"}, {}, "{WALK}", 0, "", "", nullptr},
 	{"walks_folders_the_command_makes_and_not_those_it_removes", "gone/",
 	 {"probe", "swap"}, {}, "{R}\n{R}/new\n", 0, "new", "gone", nullptr},
+	{"goes_on_when_the_interpreter_cannot_find_the_command", "a/ a/b/",
+	 {"probe pwd && no-such-command-for-kovrin"}, {}, "{WALK}", 0, "", "",
+	 nullptr},
+	// Nothing may run in the tree: "a/" would show it.
+	{"prints_banner_and_usage_for_a_lone_help_request", "a/", {"--help"},
+	 {}, BANNER_AND_USAGE, 0, "", "", nullptr},
+	{"prints_banner_and_usage_for_the_platforms_own_help_switch", "a/",
+	 {"--help"}, {"/?"}, BANNER_AND_USAGE, 0, "", "", nullptr},
+	{"prints_its_banner_for_a_lone_version_request", "a/", {"--version"},
+	 {}, BANNER, 0, "", "", nullptr},
+	{"runs_a_help_request_that_is_not_alone_as_a_command", "a/",
+	 {"probe", "args", "--help"}, {}, "[--help]\n[--help]\n", 0, "", "",
+	 nullptr},
 };
 
 class walk_table : public ::testing::TestWithParam<walk_case> {};
@@ -125,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(kovrin, walk_table, ::testing::ValuesIn(CASES),
 
 // The POSIX build writes UTF-8 where the locale the environment names, in
 // POSIX's order, has that codeset, and Shift_JIS otherwise; the Windows
-// build writes Shift_JIS whatever the environment says.
+// build, into a pipe, by its code page whatever the environment says.
 TEST(kovrin, writes_its_texts_in_the_encoding_the_locale_names)
 {
 	static const struct {
@@ -153,14 +160,11 @@ TEST(kovrin, writes_its_texts_in_the_encoding_the_locale_names)
 		fixture fx;
 		run_options opt;
 		opt.env = l.env;
-		bool utf8 = l.utf8 && !target_is_windows();
-		std::string usage = utf8 ? "実行したい場所に移動して kovrin "
-					   "<実行するコマンド...>\n"
-					 : USAGE;
+		bool utf8 = target_is_windows() ? texts_in_utf8() : l.utf8;
 
 		run_result r = run_program(kovrin_program(), {}, fx.root_text(), opt);
 
-		EXPECT_EQ(r.out, with_line_ends(BANNER + usage));
+		EXPECT_EQ(r.out, with_line_ends(BANNER) + usage_line(utf8));
 		EXPECT_EQ(r.status, 0);
 	}
 }
@@ -210,14 +214,14 @@ TEST(kovrin, visiting_order_case_would_catch_sorting)
 }
 
 // A Japanese name is bytes of the ANSI code page on Windows; under a code
-// page without Japanese (Wine in the C locale) such a name cannot be made.
+// page without Japanese such a name cannot be made by those bytes.
 static bool japanese_names_work()
 {
-	return ansi_code_page() == 0 || ansi_code_page() == 932;
+	return code_page_holds("日本語");
 }
 
-// The Windows suite runs a second time on a Japanese system; it must not
-// pass there by running on some other code page.
+// The Windows suite runs again on a Japanese and on a UTF-8 system; it
+// must not pass there by running on some other code page.
 TEST(kovrin, runs_under_the_code_page_the_suite_was_started_for)
 {
 	const char *want = getenv("KOVRIN_EXPECT_ACP");
@@ -226,22 +230,34 @@ TEST(kovrin, runs_under_the_code_page_the_suite_was_started_for)
 	EXPECT_EQ(ansi_code_page(), (unsigned)atoi(want));
 }
 
-// Names whose Shift_JIS form holds 0x5C ("\\") as a trail byte, full-width
-// letters, and a start folder whose own path is Japanese.
-TEST(kovrin, walks_japanese_folder_names_in_order)
+// Every folder whose name the platform's bytes hold is walked by that name
+// (a short name would show in the paths): names whose Shift_JIS form holds
+// 0x5C ("\\") as a trail byte, full-width letters, Hangul, an emoji and
+// accents, in a start folder whose own path is one of them.
+TEST(kovrin, walks_non_ascii_folders_by_their_own_names_in_order)
 {
-	if (!japanese_names_work())
-		GTEST_SKIP() << "code page " << ansi_code_page() << " has no Japanese";
+	static const char *const starts[] = {"日本語", "한국어", "café"};
+	static const char *const names[] = {"表示", "ソフト", "能力", "予定表",
+					    "ＡＢＣ", "한국어", "😀", "café",
+					    "Ελλάδα"};
+	const char *start_name = nullptr;
+	for (const char *n : starts)
+		if (start_name == nullptr && code_page_holds(n))
+			start_name = n;
+	if (start_name == nullptr)
+		GTEST_SKIP() << "code page " << ansi_code_page() << " holds none";
 	fixture fx;
-	std::string start = fx.root_text() + path_separator() + native_name("日本語");
-	ASSERT_TRUE(make_folder(fx.root_text(), "日本語"));
-	for (const char *name : {"表示", "ソフト", "能力", "予定表", "ＡＢＣ"})
+	std::string start = fx.root_text() + path_separator() + native_name(start_name);
+	ASSERT_TRUE(make_folder(fx.root_text(), start_name));
+	std::string last;
+	for (const char *name : names) {
+		if (!code_page_holds(name))
+			continue;
 		ASSERT_TRUE(make_folder(start, name)) << name;
-	std::string nested = start + path_separator() + native_name("能力");
-	ASSERT_TRUE(make_folder(nested, "十年"));
-	ASSERT_TRUE(make_folder(nested + path_separator() + native_name("十年"), "表示"));
+		last = start + path_separator() + native_name(name);
+	}
+	ASSERT_TRUE(make_folder(last, start_name));
 	std::vector<std::string> order = native_walk(start);
-	ASSERT_EQ(order.size(), 8u);
 
 	run_result r = run_program(kovrin_program(), {"probe", "pwd"}, start);
 
@@ -251,21 +267,28 @@ TEST(kovrin, walks_japanese_folder_names_in_order)
 
 // A folder that the listing gave but that cannot be entered: here the
 // command in an earlier sibling removes it.  The error line names it as
-// the listing gave it, format directives and Japanese bytes as they stand.
+// the listing gave it, format directives and Japanese bytes as they stand,
+// but a control character as "?", so that the line stays one line and the
+// name cannot drive the terminal.
 TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 {
 	static const struct {
 		const char *name;      // UTF-8
 		const char *locale;    // LANG for the run, or null
 		bool utf8_line;        // the POSIX build writes UTF-8
+		const char *shown;     // in the line, where not the name
 	} victims[] = {
-		{"v%s%n%x", nullptr, false},
-		{"表示", nullptr, false},
-		{"表示", "LANG=ja_JP.UTF-8", true},
+		{"v%s%n%x", nullptr, false, nullptr},
+		{"表示", nullptr, false, nullptr},
+		{"表示", "LANG=ja_JP.UTF-8", true, nullptr},
+		// Names no Windows call makes.
+		{"n\nl", nullptr, false, "n?l"},
+		{"e\x1b]0;pwned\x07\x7f", nullptr, false, "e?]0;pwned??"},
 	};
 	for (const auto &v : victims) {
 		SCOPED_TRACE(std::string(v.name) + " " + (v.locale ? v.locale : ""));
-		if (!japanese_names_work() && v.name[0] != 'v')
+		if (!code_page_holds(v.name) ||
+		    (v.shown != nullptr && target_is_windows()))
 			continue;
 		fixture fx;
 		std::string root = fx.root_text();
@@ -288,19 +311,21 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 				break;
 		}
 		ASSERT_TRUE(at > 0 && at + 1 < listed.size());
-		std::ofstream(fx.root / listed[0] / "victim") << victim << "\n";
+		std::ofstream(fx.root / listed[0] / "victim", std::ios::binary)
+			<< victim << "\n";
 		std::vector<std::string> before = {root};
 		for (size_t i = 0; i < at; i++)
 			before.push_back(root + path_separator() + listed[i]);
 		run_options opt;
 		if (v.locale != nullptr)
 			opt.env.push_back(v.locale);
-		bool utf8 = v.utf8_line && !target_is_windows();
+		bool utf8 = target_is_windows() ? texts_in_utf8() : v.utf8_line;
+		std::string shown = v.shown != nullptr ? v.shown : victim;
 
 		run_result r = run_program(kovrin_program(), {"probe", "unlink-sib"},
 					   root, opt);
 
-		EXPECT_EQ(r.out, native_lines(before) + chdir_error(victim, utf8));
+		EXPECT_EQ(r.out, native_lines(before) + chdir_error(shown, utf8));
 		EXPECT_EQ(r.status, reported_status(-1));
 		EXPECT_EQ(listed_folders(root).size(), listed.size() - 1)
 			<< "the victim was not removed";
@@ -467,4 +492,25 @@ TEST(kovrin, counts_one_blank_per_argument_against_the_limit)
 	EXPECT_EQ(fits.out.size(), 124 * 3 + std::string(line_end()).size());
 	EXPECT_EQ(over.out, too_long_error());
 	EXPECT_EQ(over.status, reported_status(-1));
+}
+
+// A listing that fails part way, with a real error and not at its end,
+// would pass the rest of its folder over unseen: the walk stops there with
+// one line.  Here a build of kovrin whose listing breaks off after the
+// first entry of every folder named "broken".
+TEST(kovrin, stops_where_a_listing_breaks_off)
+{
+	fixture fx("a/ broken/ broken/f broken/g z/");
+	std::string program = self_folder() + path_separator() +
+			      (target_is_windows() ? "kovrin_broken_listing.exe"
+						   : "kovrin_broken_listing");
+	std::vector<fs::path> order = walk_order(fx.root);
+	auto broken = std::find(order.begin(), order.end(), fx.root / "broken");
+	ASSERT_NE(broken, order.end());
+	std::vector<fs::path> visited(order.begin(), broken + 1);
+
+	run_result r = run_program(program, {"probe", "pwd"}, fx.root.string());
+
+	EXPECT_EQ(r.out, cwd_lines(visited) + broken_listing_error());
+	EXPECT_EQ(r.status, reported_status(-1));
 }

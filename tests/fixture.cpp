@@ -135,41 +135,78 @@ std::string expected_text(const std::string &tmpl, const fixture &fx)
 	if (out.find("{WALK}") != std::string::npos)
 		replace_all(&out, "{WALK}", cwd_lines(walk_order(fx.root)));
 	replace_all(&out, "{R}", fx.root_text());
+	replace_all(&out, "{USAGE}", usage_line());
 	return out;
 }
 
-// "でエラー" and "コマンドラインが長すぎます" in code page 932.
-static const char DE_ERAA[] = "\x82\xc5\x83\x47\x83\x89\x81\x5b";
-static const char TOO_LONG[] =
-	"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x89\x83\x43\x83\x93\x82\xaa"
-	"\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7";
+// Each text kovrin writes, in code page 932 and in UTF-8.
+struct text_pair {
+	const char *shift_jis, *utf8;
+};
 
-// "コマンドラインに使用できない文字が含まれています" in code page 932.
-static const char BAD_CHARACTER[] =
-	"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x89\x83\x43\x83\x93\x82\xc9"
-	"\x8e\x67\x97\x70\x82\xc5\x82\xab\x82\xc8\x82\xa2\x95\xb6\x8e\x9a"
-	"\x82\xaa\x8a\xdc\x82\xdc\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
+static const text_pair DE_ERAA = {"\x82\xc5\x83\x47\x83\x89\x81\x5b", "でエラー"},
+  USAGE = {"\x8e\xc0\x8d\x73\x82\xb5\x82\xbd\x82\xa2\x8f\xea\x8f\x8a\x82\xc9"
+	   "\x88\xda\x93\xae\x82\xb5\x82\xc4 kovrin <"
+	   "\x8e\xc0\x8d\x73\x82\xb7\x82\xe9\x83\x52\x83\x7d\x83\x93\x83\x68"
+	   "...>",
+	   "実行したい場所に移動して kovrin <実行するコマンド...>"},
+  TOO_LONG = {"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x89\x83\x43\x83\x93\x82\xaa"
+	      "\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7",
+	      "コマンドラインが長すぎます"},
+  BAD_CHARACTER = {"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x89\x83\x43\x83\x93\x82\xc9"
+		   "\x8e\x67\x97\x70\x82\xc5\x82\xab\x82\xc8\x82\xa2\x95\xb6\x8e\x9a"
+		   "\x82\xaa\x8a\xdc\x82\xdc\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7",
+		   "コマンドラインに使用できない文字が含まれています"},
+  NO_SHELL = {"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x43\x83\x93\x83\x5e\x81\x5b"
+	      "\x83\x76\x83\x8a\x83\x5e\x81\x5b\x82\xf0\x8b\x4e\x93\xae\x82\xc5"
+	      "\x82\xab\x82\xdc\x82\xb9\x82\xf1",
+	      "コマンドインタープリターを起動できません"},
+  BROKEN_LISTING = {"\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xcc\x88\xea"
+		    "\x97\x97\x82\xf0\x8d\xc5\x8c\xe3\x82\xdc\x82\xc5\x93\xc7\x82\xdf"
+		    "\x82\xdc\x82\xb9\x82\xf1",
+		    "ディレクトリの一覧を最後まで読めません"};
 
-static const char DE_ERAA_UTF8[] = "でエラー";
+bool texts_in_utf8()
+{
+	return target_is_windows() && ansi_code_page() == 65001;
+}
+
+static std::string in(const text_pair &text, bool utf8)
+{
+	return utf8 ? text.utf8 : text.shift_jis;
+}
+
+std::string usage_line(bool utf8)
+{
+	return in(USAGE, utf8) + line_end();
+}
 
 std::string getcwd_error(bool utf8)
 {
-	return std::string("_getcwd()") + (utf8 ? DE_ERAA_UTF8 : DE_ERAA) +
-	       line_end();
+	return "_getcwd()" + in(DE_ERAA, utf8) + line_end();
 }
 
 std::string chdir_error(const std::string &name, bool utf8)
 {
-	return "_chdir(\"" + name + "\")" + (utf8 ? DE_ERAA_UTF8 : DE_ERAA) +
-	       line_end();
+	return "_chdir(\"" + name + "\")" + in(DE_ERAA, utf8) + line_end();
 }
 
-std::string too_long_error()
+std::string too_long_error(bool utf8)
 {
-	return std::string(TOO_LONG) + line_end();
+	return in(TOO_LONG, utf8) + line_end();
 }
 
-std::string bad_character_error()
+std::string bad_character_error(bool utf8)
 {
-	return std::string(BAD_CHARACTER) + line_end();
+	return in(BAD_CHARACTER, utf8) + line_end();
+}
+
+std::string no_shell_error(bool utf8)
+{
+	return in(NO_SHELL, utf8) + line_end();
+}
+
+std::string broken_listing_error(bool utf8)
+{
+	return in(BROKEN_LISTING, utf8) + line_end();
 }

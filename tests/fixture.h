@@ -31,8 +31,8 @@ std::string probe_program();
 
 // Expected bytes from a template written for POSIX: "/" becomes the
 // platform's path separator, "\n" its line end, "{R}" the full path of
-// root, and "{WALK}" one line per folder of the tree below root (root
-// first) in the order the walk must visit them.
+// root, "{WALK}" one line per folder of the tree below root (root first)
+// in the order the walk must visit them, and "{USAGE}" the usage line.
 std::string expected_text(const std::string &tmpl, const fixture &fx);
 
 // The folders below and including dir (native bytes) in visiting order:
@@ -47,12 +47,19 @@ std::vector<fs::path> walk_order(const fs::path &root);
 std::string native_lines(const std::vector<std::string> &paths);
 std::string cwd_lines(const std::vector<fs::path> &folders);
 
-// The program's own error lines and messages, as Shift_JIS bytes, or as
-// UTF-8 where the POSIX build is told the terminal speaks it.
-std::string getcwd_error(bool utf8 = false);
-std::string chdir_error(const std::string &name, bool utf8 = false);
-std::string too_long_error();
-std::string bad_character_error();
+// Whether kovrin writes its texts to a file or a pipe in UTF-8 on a run
+// that names no locale: on Windows where the ANSI code page is UTF-8.
+bool texts_in_utf8();
+
+// The program's own lines, as Shift_JIS bytes, or as UTF-8 where the POSIX
+// build is told the terminal speaks it or Windows runs in UTF-8.
+std::string usage_line(bool utf8 = texts_in_utf8());
+std::string getcwd_error(bool utf8 = texts_in_utf8());
+std::string chdir_error(const std::string &name, bool utf8 = texts_in_utf8());
+std::string too_long_error(bool utf8 = texts_in_utf8());
+std::string bad_character_error(bool utf8 = texts_in_utf8());
+std::string no_shell_error(bool utf8 = texts_in_utf8());
+std::string broken_listing_error(bool utf8 = texts_in_utf8());
 
 // The platform's spelling of text written in a text stream.
 std::string with_line_ends(const std::string &text);

@@ -58,6 +58,10 @@ int reported_status(int status);
 // character that page lacks comes out as it comes out of a listing.
 std::string native_name(const std::string &utf8);
 
+// Whether the platform's narrow calls hold the name written in UTF-8
+// exactly: always on POSIX, where the ANSI code page has it on Windows.
+bool code_page_holds(const std::string &utf8);
+
 // Makes the folder name (UTF-8) in the folder parent (native bytes), by the
 // platform's own calls, so that any name can be made.
 bool make_folder(const std::string &parent, const std::string &utf8);

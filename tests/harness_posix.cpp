@@ -206,6 +206,12 @@ std::string native_name(const std::string &utf8)
 	return utf8;
 }
 
+bool code_page_holds(const std::string &utf8)
+{
+	(void)utf8;
+	return true;
+}
+
 bool make_folder(const std::string &parent, const std::string &utf8)
 {
 	return mkdir((parent + "/" + utf8).c_str(), 0777) == 0;

@@ -221,6 +221,13 @@ std::string native_name(const std::string &utf8)
 	return narrow(widen(utf8, CP_UTF8), CP_ACP);
 }
 
+bool code_page_holds(const std::string &utf8)
+{
+	std::wstring w = widen(utf8, CP_UTF8);
+
+	return widen(native_name(utf8), CP_ACP) == w;
+}
+
 bool make_folder(const std::string &parent, const std::string &utf8)
 {
 	std::wstring path = widen(parent, CP_ACP) + L"\\" + widen(utf8, CP_UTF8);

@@ -131,10 +131,10 @@ TEST(kovrin_posix, runs_in_a_folder_it_cannot_list_and_goes_on)
 	EXPECT_EQ(r.status, 0);
 }
 
-// With one process allowed, system() cannot start the interpreter: no
-// command runs, nothing is written, and the walk still goes everywhere,
-// which the folder that keeps it out, listed last, shows.
-TEST(kovrin_posix, walks_on_when_no_interpreter_can_start)
+// With one process allowed, no interpreter can start: the command ran
+// nowhere, and kovrin says so and stops at the first folder, before the
+// folder that would keep it out (listed last) is reached.
+TEST(kovrin_posix, stops_when_no_interpreter_can_start)
 {
 	static const struct {
 		const char *tree;
@@ -165,8 +165,8 @@ TEST(kovrin_posix, walks_on_when_no_interpreter_can_start)
 					   {"touch", mark.string()},
 					   fx.root.string(), one_process);
 
-		EXPECT_EQ(r.out, t.locked ? chdir_error("est") : "");
-		EXPECT_EQ(r.status, t.locked ? 255 : 0);
+		EXPECT_EQ(r.out, no_shell_error());
+		EXPECT_EQ(r.status, 255);
 		EXPECT_FALSE(fs::exists(mark)) << "a command ran";
 	}
 }

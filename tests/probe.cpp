@@ -29,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -65,9 +66,12 @@ int main(int argc, char **argv)
 		fs::create_directory("new", ec);
 	}
 	if (verb == "unlink-sib" && fs::exists("victim")) {
-		std::ifstream in("victim");
-		std::string name;
-		std::getline(in, name);
+		// The whole file but its last line feed: a name may hold one.
+		std::ifstream in("victim", std::ios::binary);
+		std::string name((std::istreambuf_iterator<char>(in)),
+				 std::istreambuf_iterator<char>());
+		if (!name.empty() && name.back() == '\n')
+			name.pop_back();
 		if (rmdir(("../" + name).c_str()) != 0)
 			return 1;
 	}
