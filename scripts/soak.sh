@@ -1,7 +1,7 @@
 #!/bin/sh
-# Runs the Wine halves of the suite (windows, windows-ja, windows32) N
-# times, each time on fresh prefixes, and says how many runs failed and
-# which cases failed how often.  A case that fails now and then is a fault
+# Runs the Wine halves of the suite (windows, windows-ja, windows-utf8,
+# windows32) N times, each time on fresh prefixes, and says how many runs
+# failed and which cases failed how often.  A case that fails now and then is a fault
 # to find, not to retry; this is how it shows itself.
 #
 #   sh scripts/soak.sh N
@@ -13,8 +13,8 @@ cd "$(dirname "$0")/.."
 	echo "usage: sh scripts/soak.sh N" >&2
 	exit 2
 }
-halves="windows windows-ja windows32"
-prefixes="build/windows/wineprefix build/windows/wineprefix-ja build/windows32/wineprefix"
+halves="windows windows-ja windows-utf8 windows32"
+prefixes="build/windows/wineprefix build/windows/wineprefix-ja build/windows/wineprefix-utf8 build/windows32/wineprefix"
 
 for build in windows windows32; do
 	cmake --preset "$build" >/dev/null

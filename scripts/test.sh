@@ -2,8 +2,9 @@
 # Builds kovrin and runs every test: the native build (behaviour cases,
 # static analysis, memory check, manual pages, the .deb with lintian, the
 # release built twice and compared), the static build of the Linux tarball,
-# the Windows build under Wine, twice (on a Western system with code page
-# 1252, and on a Japanese system with code page 932), the 32-bit Windows
+# the Windows build under Wine, three times (on a Western system with code
+# page 1252, on a Japanese system with code page 932, and on a system whose
+# code pages are UTF-8, 65001), the 32-bit Windows
 # build under 32-bit Wine, and the native build again under
 # AddressSanitizer and UBSan.
 #
@@ -27,8 +28,11 @@ have_mingw() { have x86_64-w64-mingw32-g++-posix; }
 have_mingw32() { have i686-w64-mingw32-g++-posix; }
 # 32-bit Wine: its loader, which the 64-bit one hands 32-bit programs to.
 have_wine32() { [ -x /usr/lib/wine/wine ]; }
-# Wine takes its code page from the C library's locale, which must exist.
-have_ja_locale() { locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\{0,1\}8'; }
+# Wine takes its code page from the C library's locale, which must exist:
+# ja_JP.UTF-8 gives 932, the Unicode-only hi_IN.UTF-8 gives 65001.
+has_locale() { locale -a 2>/dev/null | grep -qix "$1.utf-\{0,1\}8"; }
+have_ja_locale() { has_locale ja_JP; }
+have_utf8_locale() { has_locale hi_IN; }
 
 # Each line: a command that must be found, then the packages that bring it.
 needs="cmake cmake
@@ -47,7 +51,9 @@ dpkg-deb dpkg
 lintian lintian
 git git
 gzip gzip
-ja_locale locales"
+python3 python3
+ja_locale locales
+utf8_locale locales"
 
 present() {
 	case $1 in
@@ -57,6 +63,7 @@ present() {
 	wine) have_wine ;;
 	wine32) have_wine32 ;;
 	ja_locale) have_ja_locale ;;
+	utf8_locale) have_utf8_locale ;;
 	*) have "$1" ;;
 	esac
 }
@@ -82,10 +89,12 @@ if [ -n "$missing" ]; then
 		apt-get update -qq
 		# shellcheck disable=SC2086
 		apt-get install -y -qq --no-install-recommends $missing >/dev/null
-		if ! have_ja_locale; then
-			echo "== generating the locale ja_JP.UTF-8"
-			localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
-		fi
+		for l in ja_JP hi_IN; do
+			if ! has_locale $l; then
+				echo "== generating the locale $l.UTF-8"
+				localedef -i $l -f UTF-8 $l.UTF-8
+			fi
+		done
 	else
 		echo "== not root or no apt-get; cannot install:$missing"
 	fi
@@ -117,6 +126,12 @@ if have_mingw && have_wine; then
 		ctest --preset windows-ja
 	else
 		skipped "JAPANESE WINDOWS RUN SKIPPED: the locale ja_JP.UTF-8 is missing"
+	fi
+	if have_utf8_locale; then
+		echo "== Windows tests under Wine on a UTF-8 system (code page 65001)"
+		ctest --preset windows-utf8
+	else
+		skipped "UTF-8 WINDOWS RUN SKIPPED: the locale hi_IN.UTF-8 is missing"
 	fi
 	if have_mingw32 && have_wine32; then
 		echo "== 32-bit Windows build and tests under 32-bit Wine"

@@ -17,7 +17,8 @@
 //   probe touch NAME     prints the working directory, makes file NAME
 //                        and waits to be interrupted (at most 30 s)
 //   probe /c LINE...     prints each argument in brackets, "/c" first:
-//                        how an interpreter named by COMSPEC is called
+//                        how an interpreter named by COMSPEC is called;
+//                        but "probe /c mark" marks, as "probe mark"
 //
 // Paths and names are the bytes the system's narrow calls give, so that a
 // Japanese name prints as kovrin sees it.
@@ -47,6 +48,9 @@ int main(int argc, char **argv)
 {
 	std::string verb = argc > 1 ? argv[1] : "";
 	std::error_code ec;
+
+	if (verb == "/c" && argc == 3 && std::string(argv[2]) == "mark")
+		verb = "mark";
 
 	if (verb == "args" || verb == "/c") {
 		for (int i = verb == "args" ? 2 : 1; i < argc; i++)

@@ -88,6 +88,41 @@ TEST(kovrin_windows, hands_the_command_line_to_the_interpreter_comspec_names)
 	EXPECT_EQ(r.status, 0);
 }
 
+// The interpreter COMSPEC names, else the fallback (cmd.exe of the system
+// folder); where neither starts, no command ran and the walk must know.
+// The probe marks the folder it ran in, as an interpreter would run the
+// command there.
+TEST(kovrin_windows, starts_comspec_else_the_fallback_else_says_none_started)
+{
+	fixture fx;
+	std::wstring probe = widen(probe_program(), CP_ACP);
+	std::wstring none = fx.base.wstring() + L"\\no-such-interpreter.exe";
+	const struct {
+		const wchar_t *comspec, *fallback;
+		int status;
+	} runs[] = {
+		{probe.c_str(), none.c_str(), 0},
+		{none.c_str(), probe.c_str(), 0},
+		{L"", probe.c_str(), 0},
+		{none.c_str(), none.c_str(), -1},
+		{L"", L"", -1},
+	};
+	wchar_t was[MAX_PATH];
+	ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, was), 0u);
+	ASSERT_TRUE(SetCurrentDirectoryW(fx.root.wstring().c_str()));
+	for (const auto &run : runs) {
+		SCOPED_TRACE(narrow(run.comspec, CP_UTF8) + " / " +
+			     narrow(run.fallback, CP_UTF8));
+		fs::remove(fx.root / "visits");
+
+		int status = run_through(run.comspec, run.fallback, "mark");
+
+		EXPECT_EQ(status, run.status);
+		EXPECT_EQ(fs::exists(fx.root / "visits"), run.status == 0);
+	}
+	SetCurrentDirectoryW(was);
+}
+
 // The cases below spell every name and path in UTF-8.
 static std::wstring from_utf8(const std::string &utf8)
 {
