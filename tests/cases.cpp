@@ -277,13 +277,15 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 		const char *locale;    // LANG for the run, or null
 		bool utf8_line;        // the POSIX build writes UTF-8
 		const char *shown;     // in the line, where not the name
+		const char *western;   // there on code page 1252, in Shift_JIS
 	} victims[] = {
-		{"v%s%n%x", nullptr, false, nullptr},
-		{"表示", nullptr, false, nullptr},
-		{"表示", "LANG=ja_JP.UTF-8", true, nullptr},
+		{"v%s%n%x", nullptr, false, nullptr, nullptr},
+		{"表示", nullptr, false, nullptr, nullptr},
+		{"表示", "LANG=ja_JP.UTF-8", true, nullptr, nullptr},
+		{"mé", nullptr, false, nullptr, "m?"},
 		// Names no Windows call makes.
-		{"n\nl", nullptr, false, "n?l"},
-		{"e\x1b]0;pwned\x07\x7f", nullptr, false, "e?]0;pwned??"},
+		{"n\nl", nullptr, false, "n?l", nullptr},
+		{"e\x1b]0;pwned\x07\x7f", nullptr, false, "e?]0;pwned??", nullptr},
 	};
 	for (const auto &v : victims) {
 		SCOPED_TRACE(std::string(v.name) + " " + (v.locale ? v.locale : ""));
@@ -321,6 +323,8 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 			opt.env.push_back(v.locale);
 		bool utf8 = target_is_windows() ? texts_in_utf8() : v.utf8_line;
 		std::string shown = v.shown != nullptr ? v.shown : victim;
+		if (v.western != nullptr && ansi_code_page() == 1252)
+			shown = v.western;
 
 		run_result r = run_program(kovrin_program(), {"probe", "unlink-sib"},
 					   root, opt);
