@@ -123,6 +123,24 @@ TEST(kovrin_windows, starts_comspec_else_the_fallback_else_says_none_started)
 	SetCurrentDirectoryW(was);
 }
 
+// Where COMSPEC is unset or names nothing that starts, cmd.exe of the
+// system folder runs the commands.
+TEST(kovrin_windows, runs_the_commands_with_cmd_where_comspec_is_unset_or_unusable)
+{
+	for (const char *comspec : {"COMSPEC", "COMSPEC=C:\\no\\such\\cmd.exe"}) {
+		SCOPED_TRACE(comspec);
+		fixture fx("a/");
+		run_options opt;
+		opt.env = {comspec};
+
+		run_result r = run_program(kovrin_program(), {"probe", "pwd"},
+					   fx.root.string(), opt);
+
+		EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / "a"}));
+		EXPECT_EQ(r.status, 0);
+	}
+}
+
 // The cases below spell every name and path in UTF-8.
 static std::wstring from_utf8(const std::string &utf8)
 {
