@@ -241,7 +241,7 @@ struct watch {
 
 // Runs argv with a command that reads the running program's own /proc
 // files with shell builtins alone, so that it adds no process of its own:
-// $PPID is the program, blocked in system(); the second-last field of its
+// $PPID is the program, blocked waiting for its command; the second-last field of its
 // syscall file is its stack pointer, and the first field of its schedstat
 // file, read at the last directory, is the time it has spent on a CPU
 // itself, in nanoseconds, without that of its commands: what the walk's own
@@ -274,7 +274,7 @@ static watch watch_run(std::vector<std::string> argv, const fs::path &root,
 	std::istringstream lines(slurp(sp_log));
 	std::string line;
 	// Only samples taken in the same system call as the first compare:
-	// the walk waits in wait4 inside system(), a few frames below a level.
+	// the walk waits in wait4 for its command, a few frames below a level.
 	unsigned long first = 0, lowest = 0;
 	std::string call;
 	while (std::getline(lines, line)) {
