@@ -241,8 +241,8 @@ struct watch {
 
 // Runs argv with a command that reads the running program's own /proc
 // files with shell builtins alone, so that it adds no process of its own:
-// $PPID is the program, blocked waiting for its command; the second-last field of its
-// syscall file is its stack pointer, and the first field of its schedstat
+// $PPID is the program, waiting for its command; the second-last field
+// of its syscall file is its stack pointer, and the first field of its schedstat
 // file, read at the last directory, is the time it has spent on a CPU
 // itself, in nanoseconds, without that of its commands: what the walk's own
 // work costs, which the noise of wall times cannot hide.  Its status file
