@@ -47,7 +47,7 @@ int main(int argc, char **argv)
 
 	strcpy(start, START_DIR);
 	// A look-alike in place of what was typed would run another command.
-	if (!arguments_are_exact()) {
+	if (!arguments_are_exact(argc, argv)) {
 		printf(MSG_TEXT, text(TEXT_BAD_CHAR));
 		return -1;
 	}
