@@ -319,13 +319,26 @@ TEST(kovrin_windows, enters_by_the_exact_name_else_the_short_name_else_stops)
 		{0, L"\ud55c\uad6d\uc5b4", L"", "???", false},
 		{0, L"\ud55c", L"\ud55c~1", "?", false},
 		{932, L"\u00a5", L"_~~~~2RK", "_~~~~2RK", true},
-		{932, L"\u00a5", L"", "\\", false},
+		{932, L"\u00a5", L"", "?", false},
 		{932, L"\u8868\u793a", L"", "\x95\x5c\x8e\xa6", true},
-		{932, L"caf\u00e9", L"", "cafe", false},
+		{932, L"caf\u00e9", L"", "caf?", false},
 		{1252, L"\u00a5", L"", "\xa5", true},
 		{1252, L"caf\u00e9", L"", "caf\xe9", true},
-		{1252, L"\uff0e\uff0e", L"", "..", false},
-		{1252, L"\uff3c", L"", "\\", false},
+		{1252, L"\uff0e\uff0e", L"", "??", false},
+		{1252, L"\uff3c", L"", "?", false},
+		// Host names that Wine passes through, path syntax and all.
+		{0, L"a\\b", L"AB~~~1X2", "AB~~~1X2", true},
+		{0, L"a\\b", L"A\\B~~ARY", "a\\b", false},
+		{0, L"a\\b", L"", "a\\b", false},
+		{0, L"dq\"x", L"DQ_X~BZC", "DQ_X~BZC", true},
+		{0, L"q?", L"Q_~~~0NA", "Q_~~~0NA", true},
+		{0, L"q?", L"", "q?", false},
+		{0, L"s:x", L"S:X~~TK2", "s:x", false},
+		{0, L"a/b", L"A_B~~1Q2", "A_B~~1Q2", true},
+		{0, L"w*", L"W*~~~1Q2", "w*", false},
+		{0, L"<|>", L"____~1Q2", "____~1Q2", true},
+		{0, L"lf\n", L"LF_~~1Q2", "LF_~~1Q2", true},
+		{0, L"tab\t", L"", "tab\t", false},
 	};
 	for (const auto &n : names) {
 		if (n.code_page != 0 && n.code_page != ansi_code_page())
@@ -336,6 +349,80 @@ TEST(kovrin_windows, enters_by_the_exact_name_else_the_short_name_else_stops)
 		entry_name(n.name, n.short_name, &entry);
 		EXPECT_EQ(std::string(entry.name), n.bytes);
 		EXPECT_EQ(entry.reachable, n.reachable);
+		// Only a short name in place of the name needs proof.
+		EXPECT_EQ(entry.aliased,
+			  n.reachable && n.short_name[0] != L'\0' &&
+				  n.bytes == to_utf8(n.short_name));
+	}
+}
+
+// Whether main's arguments are those of the wide command line: argv is
+// what the C runtime splits from the ANSI form of the line, in which a
+// best-fit quote or blank (from U+FF02, U+3000, U+2002 on code page 1252)
+// moves where the arguments begin.  Wine splits the wide line itself, so
+// only this table shows the ANSI split.
+TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
+{
+	const std::wstring x300(300, L'x');
+	const std::string bytes_x300(300, 'x');
+	std::wstring hyo200;
+	std::string bytes_hyo200;
+	for (int i = 0; i < 200; i++) {
+		hyo200 += L"\u8868";
+		bytes_hyo200 += "\x95\x5c";
+	}
+	const std::wstring path_quote =
+		L"\"C:\\t\\x\uff02 del /q *.tmp & \uff02\\kovrin.exe\" dir";
+	const struct {
+		unsigned code_page; // 0 for any
+		std::wstring line;
+		std::vector<std::string> argv;
+		bool accepted;
+	} lines[] = {
+		{0, L"\"C:\\k\\kovrin.exe\" dir /s", {"C:\\k\\kovrin.exe", "dir", "/s"}, true},
+		{0, L"kovrin  dir \t", {"kovrin", "dir"}, true},
+		{0, L"kovrin dir", {"kovrin", "dir", "x"}, false},
+		{0, L"kovrin dir x", {"kovrin", "dir"}, false},
+		{0, L"kovrin dir", {"kovrin", "dirx"}, false},
+		{0, L"kovrin dirx", {"kovrin", "dir"}, false},
+		{1252, path_quote,
+		 {"C:\\t\\x", "del", "/q", "*.tmp", "&", "\\kovrin.exe", "dir"}, false},
+		{0, path_quote, {"C:\\t\\x? del /q *.tmp & ?\\kovrin.exe", "dir"}, true},
+		{1252, L"\"a\uff02 del *.tmp & \uff02\" dir",
+		 {"a", "del", "*.tmp", "&", "", "dir"}, false},
+		{1252, L"C:\\t\\x\u3000y\\kovrin.exe dir",
+		 {"C:\\t\\x", "y\\kovrin.exe", "dir"}, false},
+		{1252, L"C:\\t\\x\u2002&\u2002del\u2002*.tmp\u2002&\u2002\\kovrin.exe dir",
+		 {"C:\\t\\x", "&", "del", "*.tmp", "&", "\\kovrin.exe", "dir"}, false},
+		{932, L"C:\\t\\x\u3000y\\kovrin.exe dir",
+		 {"C:\\t\\x\x81\x40y\\kovrin.exe", "dir"}, true},
+		{0, L"\"C:\\t\\\ud55c\\kovrin.exe\" dir", {"C:\\t\\?\\kovrin.exe", "dir"}, true},
+		{0, L"k a\\\"b \"c d\" e\\\\\"f g\" h\\\\i \"\"",
+		 {"k", "a\"b", "c d", "e\\f g", "h\\\\i", ""}, true},
+		{0, L"k \"a\"\"b c\"", {"k", "a\"b c"}, true},
+		{0, L"k \"a\"\"b c\"", {"k", "a\"b", "c"}, false},
+		{0, L"k a\"\"b \"a\"\"\" b", {"k", "ab", "a\"", "b"}, true},
+		{0, L"k \ud55c", {"k", "?"}, false},
+		{0, std::wstring(L"k a") + (wchar_t)0xd800, {"k", "a?"}, false},
+		{0, L"k " + x300, {"k", bytes_x300}, true},
+		{0, L"k " + x300 + L"y", {"k", bytes_x300 + "z"}, false},
+		{0, L"k " + x300 + L"\ud55c", {"k", bytes_x300 + "?"}, false},
+		{932, L"k " + hyo200, {"k", bytes_hyo200}, true},
+		{932, L"k " + hyo200, {"k", bytes_hyo200 + "\x95\x5c"}, false},
+	};
+	for (const auto &l : lines) {
+		if (l.code_page != 0 && l.code_page != ansi_code_page())
+			continue;
+		SCOPED_TRACE(to_utf8(l.line.substr(0, 60)));
+		std::vector<std::string> copy = l.argv;
+		std::vector<char *> argv;
+		for (std::string &a : copy)
+			argv.push_back(&a[0]);
+		argv.push_back(nullptr);
+
+		EXPECT_EQ(arguments_match(l.line.c_str(), (int)copy.size(),
+					  argv.data()),
+			  l.accepted);
 	}
 }
 
