@@ -200,15 +200,20 @@ struct sandbox {
 	std::string visits(const std::vector<std::wstring> &folders) const
 	{
 		std::string out;
-		for (const std::wstring &f : folders) {
-			std::ifstream in(fs::path(top + f + L"visits"));
-			std::string line;
-			int n = 0;
-			while (std::getline(in, line))
-				n++;
-			out += shown(f) + ": " + std::to_string(n) + "\n";
-		}
+		for (const std::wstring &f : folders)
+			out += shown(f) + ": " + std::to_string(marks(f)) + "\n";
 		return out;
+	}
+
+	// How many times the probe marked the folder f.
+	int marks(const std::wstring &f) const
+	{
+		std::ifstream in(fs::path(top + f + L"visits"));
+		std::string line;
+		int n = 0;
+		while (std::getline(in, line))
+			n++;
+		return n;
 	}
 
 	// The same lines for a walk that marked each folder at or below
@@ -297,6 +302,130 @@ INSTANTIATE_TEST_SUITE_P(kovrin_windows, name_table,
 			 [](const ::testing::TestParamInfo<name_case> &p) {
 				 return std::string(p.param.name);
 			 });
+
+// Wine makes short names from a hash: two names may share one, and it
+// then leads to whichever folder Wine finds first.
+struct clash_case {
+	const char *name;              // what kovrin does, as a sentence
+	char drive;                    // its sandbox
+	std::vector<std::string> tree; // folders to make, UTF-8
+	const char *start;             // where kovrin starts
+};
+
+static void PrintTo(const clash_case &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+// Three-syllable Hangul names, the same ones on every run.
+static std::vector<std::string> hangul_names(int count)
+{
+	std::vector<std::string> out;
+	unsigned seed = 19;
+	while ((int)out.size() < count) {
+		std::wstring name;
+		for (int i = 0; i < 3; i++) {
+			seed = seed * 1103515245u + 12345u;
+			name += (wchar_t)(0xac00 + (seed >> 8) % 11172);
+		}
+		std::string path = "t/" + to_utf8(name);
+		if (std::find(out.begin(), out.end(), path) == out.end())
+			out.push_back(path);
+	}
+	return out;
+}
+
+static const clash_case CLASH_CASES[] = {
+	{"never_walks_a_folder_twice_for_a_short_name_two_share", 'R',
+	 {"t/한A/in", "t/한a/in"}, "t"},
+	{"never_walks_a_folder_twice_among_many_hangul_names", 'S',
+	 hangul_names(400), "t"},
+	{"started_in_a_folder_whose_short_name_leads_elsewhere_runs_nothing",
+	 'T', {"t/한A/in", "t/한a/in"}, "t/한A"},
+};
+
+class clash_table : public ::testing::TestWithParam<clash_case> {};
+
+// Either every folder at or below the start once and status 0, or one
+// error line and -1; never a folder twice, never one above the start.
+TEST_P(clash_table, walks_no_folder_twice_and_stops_rather_than_guess)
+{
+	const clash_case &c = GetParam();
+	sandbox box(c.drive);
+	ASSERT_TRUE(box.present()) << "no sandbox drive " << c.drive
+				   << ": (cmake/wine-run.sh makes them)";
+	for (const std::string &p : c.tree)
+		ASSERT_TRUE(box.make(p)) << p;
+	run_options opt;
+	opt.utf8 = true;
+	opt.time_limit = 240;
+	std::string start = std::string(1, c.drive) + ":\\" + c.start;
+	std::replace(start.begin(), start.end(), '/', '\\');
+
+	run_result r = run_program(utf8_program(), {"probe", "mark"}, start, opt);
+
+	EXPECT_FALSE(r.timed_out) << "no end in " << opt.time_limit << " s";
+	std::vector<std::wstring> folders = box.folders();
+	std::string twice, missed, above;
+	std::wstring below = from_utf8(std::string(c.start) + "\\");
+	std::replace(below.begin(), below.end(), L'/', L'\\');
+	for (const std::wstring &f : folders) {
+		int n = box.marks(f);
+		if (n > 1)
+			twice += box.shown(f) + "\n";
+		if (n == 0 && f.compare(0, below.size(), below) == 0)
+			missed += box.shown(f) + "\n";
+		if (n > 0 && f.compare(0, below.size(), below) != 0)
+			above += box.shown(f) + "\n";
+	}
+	EXPECT_EQ(twice, "");
+	EXPECT_EQ(above, "");
+	if (r.status == 0) {
+		EXPECT_EQ(missed, "");
+		EXPECT_EQ(r.out, "");
+		return;
+	}
+	EXPECT_EQ(r.status, -1);
+	size_t end = r.out.find("\")");
+	if (r.out.compare(0, 8, "_chdir(\"") == 0 && end != std::string::npos)
+		EXPECT_EQ(r.out, chdir_error(r.out.substr(8, end - 8)));
+	else
+		EXPECT_EQ(r.out, getcwd_error());
+}
+
+INSTANTIATE_TEST_SUITE_P(kovrin_windows, clash_table,
+			 ::testing::ValuesIn(CLASH_CASES),
+			 [](const ::testing::TestParamInfo<clash_case> &p) {
+				 return std::string(p.param.name);
+			 });
+
+// Quotes, backslashes before quotes and "" in and out of a quoted part,
+// as the runtime splits them: kovrin's own split of the wide line agrees,
+// so the command runs.  The probe, as COMSPEC, splits the joined line
+// again.
+TEST(kovrin_windows, runs_exact_command_lines_however_they_are_quoted)
+{
+	static const struct {
+		const char *line, *shown;
+	} lines[] = {
+		{"echo \"a\"\"b c\" x\\\"y \"p q\\\\\" r\\\\s e\"\"f",
+		 "[/c][echo][ab c xy][p][q\\][r\\\\s][ef]\n"},
+		{"echo \"\"\"\" \"\" \\\\\\\"z \"a\"\"\" b",
+		 "[/c][echo][  \"z a][b]\n"},
+	};
+	for (const auto &l : lines) {
+		SCOPED_TRACE(l.line);
+		fixture fx;
+		run_options opt;
+		opt.env = {"COMSPEC=" + probe_program()};
+		opt.line = l.line;
+
+		run_result r = run_program(kovrin_program(), {}, fx.root.string(), opt);
+
+		EXPECT_EQ(r.out, with_line_ends(l.shown));
+		EXPECT_EQ(r.status, 0);
+	}
+}
 
 // How a listing's name becomes the bytes kovrin enters it by, for names
 // and volumes (without short names) that Wine cannot give.
