@@ -68,5 +68,36 @@ echo "s:x: stops there"
 fresh 's:x/in'
 walk 255 '_chdir("s:x")' .=1 's:x=0' 's:x/in=0'
 
+# Wine's short name for both is _A~~~NGP, which leads to whichever it
+# finds first.
+echo "한A beside 한a: never one twice"
+fresh 한A 한a
+( cd "$sandbox/t" && WINEPATH="Z:$(echo "$bin" | tr / '\\')" \
+	sh "$run" "$exe" probe mark ) >"$sandbox/out" 2>/dev/null
+status=$?
+for d in 한A 한a; do
+	n=$(cat "$sandbox/t/$d/visits" 2>/dev/null | wc -l)
+	[ "$n" -le 1 ] || { echo "$d: marked $n times"; failed=1; }
+	[ "$status" -ne 0 ] || [ "$n" -eq 1 ] || { echo "$d: missed, status 0"; failed=1; }
+done
+lines=$(wc -l <"$sandbox/out")
+if [ "$status" -eq 0 ] && [ "$lines" -ne 0 ] || { [ "$status" -ne 0 ] &&
+	{ [ "$status" -ne 255 ] || [ "$lines" -ne 1 ] ||
+	  ! grep -q '^_chdir("' "$sandbox/out"; }; }; then
+	echo "status $status with $lines lines"; failed=1
+fi
+
+echo "started in 한A: runs nothing, not even in 한a"
+fresh 한A 한a
+( cd "$sandbox/t/한A" && WINEPATH="Z:$(echo "$bin" | tr / '\\')" \
+	sh "$run" "$exe" probe mark ) >"$sandbox/out" 2>/dev/null
+status=$?
+printf '_getcwd()\202\305\203\107\203\211\201\133\r\n' >"$sandbox/want"
+cmp -s "$sandbox/out" "$sandbox/want" || { echo "output:"; od -c "$sandbox/out" | head; failed=1; }
+[ "$status" -eq 255 ] || { echo "status $status, not 255"; failed=1; }
+for d in 한A 한a; do
+	[ ! -e "$sandbox/t/$d/visits" ] || { echo "$d: marked"; failed=1; }
+done
+
 rm -rf "$sandbox/t" "$sandbox/out" "$sandbox/want"
 exit "$failed"

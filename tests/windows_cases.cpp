@@ -317,7 +317,9 @@ static void PrintTo(const clash_case &c, std::ostream *os)
 	*os << c.name;
 }
 
-// Three-syllable Hangul names, the same ones on every run.
+// Three-syllable Hangul names, the same ones on every run.  Names that
+// differ only in case, which Wine's calls cannot make side by side, are
+// tried from the host (host_names.sh).
 static std::vector<std::string> hangul_names(int count)
 {
 	std::vector<std::string> out;
@@ -336,12 +338,8 @@ static std::vector<std::string> hangul_names(int count)
 }
 
 static const clash_case CLASH_CASES[] = {
-	{"never_walks_a_folder_twice_for_a_short_name_two_share", 'R',
-	 {"t/한A/in", "t/한a/in"}, "t"},
 	{"never_walks_a_folder_twice_among_many_hangul_names", 'S',
 	 hangul_names(400), "t"},
-	{"started_in_a_folder_whose_short_name_leads_elsewhere_runs_nothing",
-	 'T', {"t/한A/in", "t/한a/in"}, "t/한A"},
 };
 
 class clash_table : public ::testing::TestWithParam<clash_case> {};
