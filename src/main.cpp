@@ -51,7 +51,7 @@ int main(int argc, char **argv)
 
 	strcpy(start, START_DIR);
 	// A look-alike in place of what was typed would run another command.
-	if (!arguments_are_exact()) {
+	if (!arguments_are_exact(argc, argv)) {
 		say(LINE_BAD_CHAR, nullptr);
 		return -1;
 	}

@@ -21,9 +21,15 @@ extern const char DIR_SEPARATOR;
 // by which the entry itself is reached.  Where no name reaches it (on
 // Windows, a name the ANSI code page cannot hold, with no short name),
 // reachable is false and name only shows it, as the code page would.
+// Where name is not the entry's own (on Windows, its short name, which
+// need not be unique), aliased is set and volume and index identify the
+// entry itself, for cwd_is_listed; POSIX leaves them unused.
 struct list_entry {
 	unsigned int attributes;
 	bool reachable;
+	bool aliased;
+	unsigned long volume;
+	unsigned long long index;
 	char name[PATH_BUFFER];
 };
 
@@ -73,10 +79,11 @@ int run_command(const char *cmdline);
 // separator comes before a name.
 bool path_is_root(const char *path);
 
-// Whether the arguments after the program name reached main as they were
-// given.  On Windows the start-up hands them over in the ANSI code page,
-// which puts a look-alike in place of a character it lacks.
-bool arguments_are_exact();
+// Whether argv[1] to argv[argc - 1] are the arguments as they were given.
+// On Windows the start-up splits the ANSI form of the command line, which
+// puts a look-alike in place of a character the code page lacks, even a
+// quote or a blank that moves where the arguments begin.
+bool arguments_are_exact(int argc, char **argv);
 
 // Whether the interpreter can run commands in the directory whose full
 // path is path.  On Windows it cannot on a UNC path: started there, it

@@ -181,8 +181,10 @@ bool path_is_root(const char *path)
 }
 
 // Arguments are bytes here, handed over as the caller gave them.
-bool arguments_are_exact()
+bool arguments_are_exact(int argc, char **argv)
 {
+	(void)argc;
+	(void)argv;
 	return true;
 }
 

@@ -52,12 +52,31 @@ static int ansi_exact(const wchar_t *wide, char *buf, int size)
 }
 
 // Windows drops trailing dots and blanks from every name in a path, so a
-// name that ends in one does not reach its directory.
+// name that ends in one does not reach its directory.  A name with path
+// syntax in it, as Wine and shares pass host names through, is split at
+// "\" or "/", or taken for a stream, a wildcard or a redirection.
 static bool reached_by_name(const wchar_t *name)
 {
 	size_t n = wcslen(name);
 
-	return n > 0 && name[n - 1] != L'.' && name[n - 1] != L' ';
+	if (n == 0 || name[n - 1] == L'.' || name[n - 1] == L' ')
+		return false;
+	for (; *name != L'\0'; name++)
+		if (*name < L' ' || wcschr(L"\\/:*?\"<>|", *name) != nullptr)
+			return false;
+	return true;
+}
+
+// The name as the code page shows it, for an error line: "?" for what the
+// page lacks, never a look-alike that would pass for another name.
+static void show_name(const wchar_t *name, char *buf)
+{
+	// A UTF-8 code page takes neither the flag nor a default character.
+	if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, buf,
+				PATH_BUFFER, "?", nullptr) == 0 &&
+	    WideCharToMultiByte(CP_ACP, 0, name, -1, buf, PATH_BUFFER, nullptr,
+				nullptr) == 0)
+		buf[PATH_BUFFER - 1] = '\0';
 }
 
 void entry_name(const wchar_t *name, const wchar_t *short_name,
@@ -67,23 +86,115 @@ void entry_name(const wchar_t *name, const wchar_t *short_name,
 	bool dots = wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
 
 	entry->reachable = true;
+	entry->aliased = false;
 	if ((dots || reached_by_name(name)) &&
 	    ansi_exact(name, entry->name, PATH_BUFFER) == 0)
 		return;
-	// Short names can be turned off per volume; then it is empty.
-	if (short_name[0] != L'\0' &&
-	    ansi_exact(short_name, entry->name, PATH_BUFFER) == 0)
+	// Short names can be turned off per volume; then it is empty.  Wine
+	// makes them from the host name, path syntax and all.
+	if (reached_by_name(short_name) &&
+	    ansi_exact(short_name, entry->name, PATH_BUFFER) == 0) {
+		entry->aliased = true;
 		return;
+	}
 	entry->reachable = false;
-	if (WideCharToMultiByte(CP_ACP, 0, name, -1, entry->name, PATH_BUFFER,
-				nullptr, nullptr) == 0)
-		entry->name[PATH_BUFFER - 1] = '\0';
+	show_name(name, entry->name);
+}
+
+// Opens a folder, relative or full, for its identity or its listing.
+static HANDLE open_folder(const wchar_t *path, DWORD access)
+{
+	return CreateFileW(path, access,
+			   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+			   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+			   nullptr);
+}
+
+// The volume and the file index of what h has open; h is closed.
+static bool identity_of(HANDLE h, unsigned long *volume,
+			unsigned long long *index)
+{
+	BY_HANDLE_FILE_INFORMATION info;
+	bool ok;
+
+	if (h == INVALID_HANDLE_VALUE)
+		return false;
+	ok = GetFileInformationByHandle(h, &info) != 0;
+	CloseHandle(h);
+	if (!ok)
+		return false;
+	*volume = info.dwVolumeSerialNumber;
+	*index = (unsigned long long)info.nFileIndexHigh << 32 |
+		 info.nFileIndexLow;
+	return true;
+}
+
+// Bytes of the working directory's listing read at a time: some hundreds
+// of entries, the longest names included.
+enum { LISTING_BUFFER = 64 * 1024 };
+
+// The file index of the entry called name in the working directory, as
+// its own listing gives it, for a name that no path reaches.
+static bool listed_index(HANDLE dir, const wchar_t *name,
+			 unsigned long long *index)
+{
+	// Read once per such name, never while another read is under way;
+	// long words keep the records aligned.
+	static unsigned long long records[LISTING_BUFFER / sizeof(unsigned long long)];
+	size_t bytes = wcslen(name) * sizeof(wchar_t);
+	FILE_INFO_BY_HANDLE_CLASS step = FileIdBothDirectoryRestartInfo;
+
+	while (GetFileInformationByHandleEx(dir, step, records, sizeof records)) {
+		const char *at = reinterpret_cast<const char *>(records);
+		const FILE_ID_BOTH_DIR_INFO *e;
+
+		step = FileIdBothDirectoryInfo;
+		do {
+			e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(at);
+			if (e->FileNameLength == bytes &&
+			    memcmp(e->FileName, name, bytes) == 0) {
+				*index = (unsigned long long)e->FileId.QuadPart;
+				return true;
+			}
+			at += e->NextEntryOffset;
+		} while (e->NextEntryOffset != 0);
+	}
+	return false;
+}
+
+// The identity of the listed entry called name, taken by that name, never
+// by the short name the walk enters it by: where its name reaches it, by
+// opening it; else from the listing of the working directory, which is
+// the entry's folder while it is listed.
+static bool listed_identity(const wchar_t *name, list_entry *entry)
+{
+	unsigned long long folder;
+	HANDLE dir;
+	bool ok;
+
+	if (reached_by_name(name))
+		return identity_of(open_folder(name, FILE_READ_ATTRIBUTES),
+				   &entry->volume, &entry->index);
+	dir = open_folder(L".", FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES);
+	if (dir == INVALID_HANDLE_VALUE)
+		return false;
+	ok = listed_index(dir, name, &entry->index);
+	// The entry lies on its folder's volume; identity_of closes dir.
+	return identity_of(dir, &entry->volume, &folder) && ok;
+}
+
+static bool cwd_identity(unsigned long *volume, unsigned long long *index)
+{
+	return identity_of(open_folder(L".", FILE_READ_ATTRIBUTES), volume,
+			   index);
 }
 
 int cwd_read(char *buf, int size)
 {
 	wchar_t wide[PATH_BUFFER];
 	wchar_t short_form[PATH_BUFFER];
+	unsigned long volume, now_volume;
+	unsigned long long index, now_index;
 	DWORD n = GetCurrentDirectoryW(PATH_BUFFER, wide);
 
 	// Each UTF-16 unit takes at least one byte: a path of PATH_BUFFER
@@ -103,7 +214,13 @@ int cwd_read(char *buf, int size)
 		return -1;
 	// Stand in the same directory by the form just read, so that the
 	// path of each directory entered below it is this one and its name.
-	return SetCurrentDirectoryW(short_form) ? 0 : -1;
+	// A short name need not be unique: the form must lead back here.
+	if (!cwd_identity(&volume, &index) || !SetCurrentDirectoryW(short_form))
+		return -1;
+	return cwd_identity(&now_volume, &now_index) && now_volume == volume &&
+			       now_index == index
+		       ? 0
+		       : -1;
 }
 
 int cwd_change(const char *path)
@@ -115,6 +232,13 @@ static void copy_entry(const WIN32_FIND_DATAW *found, list_entry *entry)
 {
 	entry->attributes = (unsigned int)found->dwFileAttributes;
 	entry_name(found->cFileName, found->cAlternateFileName, entry);
+	// Only folders are entered, and only those entered by a short name
+	// pay for the proof; without one, the walk must not guess.
+	if (entry->aliased && (entry->attributes & ENTRY_DIRECTORY) != 0 &&
+	    !listed_identity(found->cFileName, entry)) {
+		entry->reachable = false;
+		show_name(found->cFileName, entry->name);
+	}
 }
 
 list_step list_open(const char *pattern, list_handle *list, list_entry *entry)
@@ -173,8 +297,17 @@ bool path_runs_commands(const char *path)
 	return !(is_separator(path[0]) && is_separator(path[1]));
 }
 
+// Wine makes short names from a hash, and two names may share one: the
+// short name then enters whichever folder Wine finds first.  Only the
+// file's identity tells the two apart; the long form of the path does
+// not, it is made from the short name entered.
 bool cwd_is_listed(const list_entry *entry)
 {
-	(void)entry;
-	return true;
+	unsigned long volume;
+	unsigned long long index;
+
+	if (!entry->aliased)
+		return true;
+	return cwd_identity(&volume, &index) && volume == entry->volume &&
+	       index == entry->index;
 }

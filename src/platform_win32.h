@@ -18,10 +18,10 @@ bool round_trips(const wchar_t *wide, int len, char *buf, int size);
 void entry_name(const wchar_t *name, const wchar_t *short_name,
 		list_entry *entry);
 
-// Whether a command line, in UTF-16, converts exactly to the ANSI code
-// page after the program name, so that the arguments split from its ANSI
-// form are the ones given.
-bool line_is_exact(const wchar_t *line);
+// Whether argc and argv[1] on, as the C runtime split them from the ANSI
+// form of a command line, are the exact ANSI forms of the arguments that
+// the line, in UTF-16, splits into by the runtime's own rules.
+bool arguments_match(const wchar_t *line, int argc, char **argv);
 
 // Runs cmdline through comspec with "/c", or where that cannot be started
 // (or is empty) through fallback, and waits for it.  Returns 0 once one

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <cwchar>
 
 #include "platform.h"
@@ -23,37 +24,117 @@ static const wchar_t *after_program_name(const wchar_t *line)
 }
 
 // UTF-16 units converted at a time: at most three bytes a unit (UTF-8 as
-// the ANSI code page) fit in a path buffer.
-enum { PIECE = PATH_BUFFER / 3 };
+// the ANSI code page) and the terminator fit in a path buffer.
+enum { PIECE = (PATH_BUFFER - 1) / 3 };
 
-bool line_is_exact(const wchar_t *line)
+// One argument being compared with its bytes in argv: the units split so
+// far that are not yet compared, and how many bytes of arg compared equal.
+struct argument {
+	const char *arg;
+	size_t done;
+	wchar_t piece[PIECE + 1];
+	int units;
+};
+
+// Compares the units held, or all but a high surrogate whose other half
+// is still to come, with the next bytes of the argument.
+static bool compare_piece(argument *a, bool last)
 {
-	const wchar_t *rest = after_program_name(line);
-	size_t left = wcslen(rest);
 	char buf[PATH_BUFFER];
+	int len = a->units;
+	size_t n;
 
-	// A long line is tried piece by piece, never between the halves of
-	// a surrogate pair; kovrin refuses it as too long only after this.
-	while (left > 0) {
-		size_t len = left;
-
-		if (len > PIECE) {
-			len = PIECE;
-			if (IS_HIGH_SURROGATE(rest[len - 1]))
-				len--;
-		}
-		if (!round_trips(rest, (int)len, buf, sizeof buf))
+	if (!last && len > 0 && IS_HIGH_SURROGATE(a->piece[len - 1]))
+		len--;
+	a->piece[a->units] = L'\0';
+	// The terminator goes through too, so that buf ends in one.
+	if (len == a->units) {
+		if (!round_trips(a->piece, len + 1, buf, sizeof buf))
 			return false;
-		rest += len;
-		left -= len;
+	} else {
+		wchar_t high = a->piece[len];
+
+		a->piece[len] = L'\0';
+		if (!round_trips(a->piece, len + 1, buf, sizeof buf))
+			return false;
+		a->piece[len] = high;
 	}
-	return true;
+	n = strlen(buf);
+	if (strncmp(a->arg + a->done, buf, n) != 0)
+		return false;
+	a->done += n;
+	a->units -= len;
+	a->piece[0] = a->piece[len];
+	return !last || a->arg[a->done] == '\0';
 }
 
-// The start-up split the ANSI form of the command line into argv.  Where
-// the wide form after the program name converts exactly, every argument is
-// what was typed.  The program name is never used, so it may hold anything.
-bool arguments_are_exact()
+static bool put(argument *a, wchar_t c)
 {
-	return line_is_exact(GetCommandLineW());
+	a->piece[a->units++] = c;
+	return a->units < PIECE || compare_piece(a, false);
+}
+
+// Splits the argument at *line by the C runtime's rules and compares it
+// with arg, leaving *line after it.  Blanks and tabs end it outside
+// quotes.  Backslashes count only before a quote: 2n of them give n and
+// the quote opens or closes a quoted part, 2n + 1 give n and the quote
+// itself.  Inside a quoted part "" gives one quote and the part goes on.
+static bool same_argument(const wchar_t **line, const char *arg)
+{
+	argument a = {arg, 0, {}, 0};
+	const wchar_t *p = *line;
+	bool quoted = false;
+
+	while (*p != L'\0' && (quoted || (*p != L' ' && *p != L'\t'))) {
+		size_t slashes = 0;
+
+		while (p[slashes] == L'\\')
+			slashes++;
+		if (slashes > 0 && p[slashes] != L'"') {
+			for (; slashes > 0; slashes--, p++)
+				if (!put(&a, L'\\'))
+					return false;
+			continue;
+		}
+		for (p += slashes; slashes > 1; slashes -= 2)
+			if (!put(&a, L'\\'))
+				return false;
+		if (slashes == 1 || (quoted && p[0] == L'"' && p[1] == L'"')) {
+			if (!put(&a, L'"'))
+				return false;
+			p += slashes == 1 ? 1 : 2;
+		} else if (*p == L'"') {
+			quoted = !quoted;
+			p++;
+		} else if (!put(&a, *p++)) {
+			return false;
+		}
+	}
+	*line = p;
+	return compare_piece(&a, true);
+}
+
+bool arguments_match(const wchar_t *line, int argc, char **argv)
+{
+	const wchar_t *p = after_program_name(line);
+	int i;
+
+	for (i = 1;; i++) {
+		while (*p == L' ' || *p == L'\t')
+			p++;
+		if (*p == L'\0')
+			return i == argc;
+		if (i >= argc || !same_argument(&p, argv[i]))
+			return false;
+	}
+}
+
+// The start-up split the ANSI form of the command line into argv, by its
+// own rules; a best-fit quote or blank, even in the program's own path,
+// moves where the arguments begin.  So argv must be, one by one, the
+// exact forms of the arguments the wide form splits into.  The program
+// name is never used, so it may hold anything.
+bool arguments_are_exact(int argc, char **argv)
+{
+	return arguments_match(GetCommandLineW(), argc, argv);
 }

@@ -33,6 +33,9 @@ struct run_options {
 	// Seconds after which the program is ended, 0 for no limit; Windows
 	// only.
 	int time_limit = 0;
+	// The command line after the program's name as it stands, in place of
+	// args quoted one by one; Windows only.
+	std::string line;
 };
 
 // Starts program with args (argv[1] on) in the folder cwd, with standard

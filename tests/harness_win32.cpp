@@ -113,6 +113,8 @@ run_result run_program(const std::string &program,
 		line += L' ';
 		append_quoted(&line, widen(a, codepage));
 	}
+	if (!opt.line.empty())
+		line += L' ' + widen(opt.line, codepage);
 	if (!CreatePipe(&rd, &wr, &sa, 0)) {
 		r.status = -1000;
 		return r;

@@ -253,15 +253,20 @@ struct sandbox {
 	std::string visits(const std::vector<std::wstring> &folders) const
 	{
 		std::string out;
-		for (const std::wstring &f : folders) {
-			std::ifstream in(fs::path(top + f + L"visits"));
-			std::string line;
-			int n = 0;
-			while (std::getline(in, line))
-				n++;
-			out += shown(f) + ": " + std::to_string(n) + "\n";
-		}
+		for (const std::wstring &f : folders)
+			out += shown(f) + ": " + std::to_string(marks(f)) + "\n";
 		return out;
+	}
+
+	// How many times the probe marked the folder f.
+	int marks(const std::wstring &f) const
+	{
+		std::ifstream in(fs::path(top + f + L"visits"));
+		std::string line;
+		int n = 0;
+		while (std::getline(in, line))
+			n++;
+		return n;
 	}
 
 	// The same lines for a walk that marked each folder at or below
@@ -351,6 +356,128 @@ INSTANTIATE_TEST_SUITE_P(kovrin_windows, name_table,
 				 return std::string(p.param.name);
 			 });
 
+// Wine makes short names from a hash: two names may share one, and it
+// then leads to whichever folder Wine finds first.
+struct clash_case {
+	const char *name;              // what kovrin does, as a sentence
+	char drive;                    // its sandbox
+	std::vector<std::string> tree; // folders to make, UTF-8
+	const char *start;             // where kovrin starts
+};
+
+static void PrintTo(const clash_case &c, std::ostream *os)
+{
+	*os << c.name;
+}
+
+// Three-syllable Hangul names, the same ones on every run.  Names that
+// differ only in case, which Wine's calls cannot make side by side, are
+// tried from the host (host_names.sh).
+static std::vector<std::string> hangul_names(int count)
+{
+	std::vector<std::string> out;
+	unsigned seed = 19;
+	while ((int)out.size() < count) {
+		std::wstring name;
+		for (int i = 0; i < 3; i++) {
+			seed = seed * 1103515245u + 12345u;
+			name += (wchar_t)(0xac00 + (seed >> 8) % 11172);
+		}
+		std::string path = "t/" + to_utf8(name);
+		if (std::find(out.begin(), out.end(), path) == out.end())
+			out.push_back(path);
+	}
+	return out;
+}
+
+static const clash_case CLASH_CASES[] = {
+	{"never_walks_a_folder_twice_among_many_hangul_names", 'S',
+	 hangul_names(400), "t"},
+};
+
+class clash_table : public ::testing::TestWithParam<clash_case> {};
+
+// Either every folder at or below the start once and status 0, or one
+// error line and -1; never a folder twice, never one above the start.
+TEST_P(clash_table, walks_no_folder_twice_and_stops_rather_than_guess)
+{
+	const clash_case &c = GetParam();
+	sandbox box(c.drive);
+	ASSERT_TRUE(box.present()) << "no sandbox drive " << c.drive
+				   << ": (cmake/wine-run.sh makes them)";
+	for (const std::string &p : c.tree)
+		ASSERT_TRUE(box.make(p)) << p;
+	run_options opt;
+	opt.utf8 = true;
+	opt.time_limit = 240;
+	std::string start = std::string(1, c.drive) + ":\\" + c.start;
+	std::replace(start.begin(), start.end(), '/', '\\');
+
+	run_result r = run_program(utf8_program(), {"probe", "mark"}, start, opt);
+
+	EXPECT_FALSE(r.timed_out) << "no end in " << opt.time_limit << " s";
+	std::vector<std::wstring> folders = box.folders();
+	std::string twice, missed, above;
+	std::wstring below = from_utf8(std::string(c.start) + "\\");
+	std::replace(below.begin(), below.end(), L'/', L'\\');
+	for (const std::wstring &f : folders) {
+		int n = box.marks(f);
+		if (n > 1)
+			twice += box.shown(f) + "\n";
+		if (n == 0 && f.compare(0, below.size(), below) == 0)
+			missed += box.shown(f) + "\n";
+		if (n > 0 && f.compare(0, below.size(), below) != 0)
+			above += box.shown(f) + "\n";
+	}
+	EXPECT_EQ(twice, "");
+	EXPECT_EQ(above, "");
+	if (r.status == 0) {
+		EXPECT_EQ(missed, "");
+		EXPECT_EQ(r.out, "");
+		return;
+	}
+	EXPECT_EQ(r.status, -1);
+	size_t end = r.out.find("\")");
+	if (r.out.compare(0, 8, "_chdir(\"") == 0 && end != std::string::npos)
+		EXPECT_EQ(r.out, chdir_error(r.out.substr(8, end - 8)));
+	else
+		EXPECT_EQ(r.out, getcwd_error());
+}
+
+INSTANTIATE_TEST_SUITE_P(kovrin_windows, clash_table,
+			 ::testing::ValuesIn(CLASH_CASES),
+			 [](const ::testing::TestParamInfo<clash_case> &p) {
+				 return std::string(p.param.name);
+			 });
+
+// Quotes, backslashes before quotes and "" in and out of a quoted part,
+// as the runtime splits them: kovrin's own split of the wide line agrees,
+// so the command runs.  The probe, as COMSPEC, splits the joined line
+// again.
+TEST(kovrin_windows, runs_exact_command_lines_however_they_are_quoted)
+{
+	static const struct {
+		const char *line, *shown;
+	} lines[] = {
+		{"echo \"a\"\"b c\" x\\\"y \"p q\\\\\" r\\\\s e\"\"f",
+		 "[/c][echo][ab c xy][p][q\\][r\\\\s][ef]\n"},
+		{"echo \"\"\"\" \"\" \\\\\\\"z \"a\"\"\" b",
+		 "[/c][echo][  \"z a][b]\n"},
+	};
+	for (const auto &l : lines) {
+		SCOPED_TRACE(l.line);
+		fixture fx;
+		run_options opt;
+		opt.env = {"COMSPEC=" + probe_program()};
+		opt.line = l.line;
+
+		run_result r = run_program(kovrin_program(), {}, fx.root.string(), opt);
+
+		EXPECT_EQ(r.out, with_line_ends(l.shown));
+		EXPECT_EQ(r.status, 0);
+	}
+}
+
 // How a listing's name becomes the bytes kovrin enters it by, for names
 // and volumes (without short names) that Wine cannot give.
 TEST(kovrin_windows, enters_by_the_exact_name_else_the_short_name_else_stops)
@@ -372,13 +499,26 @@ TEST(kovrin_windows, enters_by_the_exact_name_else_the_short_name_else_stops)
 		{0, L"\ud55c\uad6d\uc5b4", L"", "???", false},
 		{0, L"\ud55c", L"\ud55c~1", "?", false},
 		{932, L"\u00a5", L"_~~~~2RK", "_~~~~2RK", true},
-		{932, L"\u00a5", L"", "\\", false},
+		{932, L"\u00a5", L"", "?", false},
 		{932, L"\u8868\u793a", L"", "\x95\x5c\x8e\xa6", true},
-		{932, L"caf\u00e9", L"", "cafe", false},
+		{932, L"caf\u00e9", L"", "caf?", false},
 		{1252, L"\u00a5", L"", "\xa5", true},
 		{1252, L"caf\u00e9", L"", "caf\xe9", true},
-		{1252, L"\uff0e\uff0e", L"", "..", false},
-		{1252, L"\uff3c", L"", "\\", false},
+		{1252, L"\uff0e\uff0e", L"", "??", false},
+		{1252, L"\uff3c", L"", "?", false},
+		// Host names that Wine passes through, path syntax and all.
+		{0, L"a\\b", L"AB~~~1X2", "AB~~~1X2", true},
+		{0, L"a\\b", L"A\\B~~ARY", "a\\b", false},
+		{0, L"a\\b", L"", "a\\b", false},
+		{0, L"dq\"x", L"DQ_X~BZC", "DQ_X~BZC", true},
+		{0, L"q?", L"Q_~~~0NA", "Q_~~~0NA", true},
+		{0, L"q?", L"", "q?", false},
+		{0, L"s:x", L"S:X~~TK2", "s:x", false},
+		{0, L"a/b", L"A_B~~1Q2", "A_B~~1Q2", true},
+		{0, L"w*", L"W*~~~1Q2", "w*", false},
+		{0, L"<|>", L"____~1Q2", "____~1Q2", true},
+		{0, L"lf\n", L"LF_~~1Q2", "LF_~~1Q2", true},
+		{0, L"tab\t", L"", "tab\t", false},
 	};
 	for (const auto &n : names) {
 		if (n.code_page != 0 && n.code_page != ansi_code_page())
@@ -389,6 +529,80 @@ TEST(kovrin_windows, enters_by_the_exact_name_else_the_short_name_else_stops)
 		entry_name(n.name, n.short_name, &entry);
 		EXPECT_EQ(std::string(entry.name), n.bytes);
 		EXPECT_EQ(entry.reachable, n.reachable);
+		// Only a short name in place of the name needs proof.
+		EXPECT_EQ(entry.aliased,
+			  n.reachable && n.short_name[0] != L'\0' &&
+				  n.bytes == to_utf8(n.short_name));
+	}
+}
+
+// Whether main's arguments are those of the wide command line: argv is
+// what the C runtime splits from the ANSI form of the line, in which a
+// best-fit quote or blank (from U+FF02, U+3000, U+2002 on code page 1252)
+// moves where the arguments begin.  Wine splits the wide line itself, so
+// only this table shows the ANSI split.
+TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
+{
+	const std::wstring x300(300, L'x');
+	const std::string bytes_x300(300, 'x');
+	std::wstring hyo200;
+	std::string bytes_hyo200;
+	for (int i = 0; i < 200; i++) {
+		hyo200 += L"\u8868";
+		bytes_hyo200 += "\x95\x5c";
+	}
+	const std::wstring path_quote =
+		L"\"C:\\t\\x\uff02 del /q *.tmp & \uff02\\kovrin.exe\" dir";
+	const struct {
+		unsigned code_page; // 0 for any
+		std::wstring line;
+		std::vector<std::string> argv;
+		bool accepted;
+	} lines[] = {
+		{0, L"\"C:\\k\\kovrin.exe\" dir /s", {"C:\\k\\kovrin.exe", "dir", "/s"}, true},
+		{0, L"kovrin  dir \t", {"kovrin", "dir"}, true},
+		{0, L"kovrin dir", {"kovrin", "dir", "x"}, false},
+		{0, L"kovrin dir x", {"kovrin", "dir"}, false},
+		{0, L"kovrin dir", {"kovrin", "dirx"}, false},
+		{0, L"kovrin dirx", {"kovrin", "dir"}, false},
+		{1252, path_quote,
+		 {"C:\\t\\x", "del", "/q", "*.tmp", "&", "\\kovrin.exe", "dir"}, false},
+		{0, path_quote, {"C:\\t\\x? del /q *.tmp & ?\\kovrin.exe", "dir"}, true},
+		{1252, L"\"a\uff02 del *.tmp & \uff02\" dir",
+		 {"a", "del", "*.tmp", "&", "", "dir"}, false},
+		{1252, L"C:\\t\\x\u3000y\\kovrin.exe dir",
+		 {"C:\\t\\x", "y\\kovrin.exe", "dir"}, false},
+		{1252, L"C:\\t\\x\u2002&\u2002del\u2002*.tmp\u2002&\u2002\\kovrin.exe dir",
+		 {"C:\\t\\x", "&", "del", "*.tmp", "&", "\\kovrin.exe", "dir"}, false},
+		{932, L"C:\\t\\x\u3000y\\kovrin.exe dir",
+		 {"C:\\t\\x\x81\x40y\\kovrin.exe", "dir"}, true},
+		{0, L"\"C:\\t\\\ud55c\\kovrin.exe\" dir", {"C:\\t\\?\\kovrin.exe", "dir"}, true},
+		{0, L"k a\\\"b \"c d\" e\\\\\"f g\" h\\\\i \"\"",
+		 {"k", "a\"b", "c d", "e\\f g", "h\\\\i", ""}, true},
+		{0, L"k \"a\"\"b c\"", {"k", "a\"b c"}, true},
+		{0, L"k \"a\"\"b c\"", {"k", "a\"b", "c"}, false},
+		{0, L"k a\"\"b \"a\"\"\" b", {"k", "ab", "a\"", "b"}, true},
+		{0, L"k \ud55c", {"k", "?"}, false},
+		{0, std::wstring(L"k a") + (wchar_t)0xd800, {"k", "a?"}, false},
+		{0, L"k " + x300, {"k", bytes_x300}, true},
+		{0, L"k " + x300 + L"y", {"k", bytes_x300 + "z"}, false},
+		{0, L"k " + x300 + L"\ud55c", {"k", bytes_x300 + "?"}, false},
+		{932, L"k " + hyo200, {"k", bytes_hyo200}, true},
+		{932, L"k " + hyo200, {"k", bytes_hyo200 + "\x95\x5c"}, false},
+	};
+	for (const auto &l : lines) {
+		if (l.code_page != 0 && l.code_page != ansi_code_page())
+			continue;
+		SCOPED_TRACE(to_utf8(l.line.substr(0, 60)));
+		std::vector<std::string> copy = l.argv;
+		std::vector<char *> argv;
+		for (std::string &a : copy)
+			argv.push_back(&a[0]);
+		argv.push_back(nullptr);
+
+		EXPECT_EQ(arguments_match(l.line.c_str(), (int)copy.size(),
+					  argv.data()),
+			  l.accepted);
 	}
 }
 

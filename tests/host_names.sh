@@ -1,0 +1,103 @@
+#!/bin/sh
+# Folders whose host names hold path syntax ("a\b" beside "a/b", dq"x,
+# q?, s:x), which no Windows call can make: made on the host in the
+# sandbox of drive U:, then walked under Wine with "probe mark".  A name
+# is entered only by a short name free of path syntax; where there is
+# none, the walk stops with the _chdir line and -1.  Never a folder twice,
+# never the folder a name would spell.
+#   host_names.sh WINE-RUN.SH KOVRIN.EXE
+set -u
+run=$1
+exe=$2
+prefix=${WINEPREFIX:-$(cd "$(dirname "$exe")" && pwd)/wineprefix}
+bin=$(cd "$(dirname "$exe")" && pwd)
+sandbox=$prefix/sandbox/u
+failed=0
+
+# The first run makes the prefix and its drives.
+sh "$run" "$exe" >/dev/null || { echo "kovrin.exe does not start"; exit 1; }
+[ -d "$sandbox" ] || { echo "no sandbox for drive U: in $prefix"; exit 1; }
+
+# Runs kovrin in U:\t over the folders named, then checks the status and
+# that each "folder=count" has been marked count times.
+walk() {
+	expected_status=$1 expected_line=$2
+	shift 2
+	( cd "$sandbox/t" && WINEPATH="Z:$(echo "$bin" | tr / '\\')" \
+		sh "$run" "$exe" probe mark ) >"$sandbox/out" 2>/dev/null
+	status=$?
+	if [ "$status" -ne "$expected_status" ]; then
+		echo "status $status, not $expected_status"; failed=1
+	fi
+	if [ -n "$expected_line" ]; then
+		printf '%s\202\305\203\107\203\211\201\133\r\n' "$expected_line" >"$sandbox/want"
+	else
+		: >"$sandbox/want"
+	fi
+	if ! cmp -s "$sandbox/out" "$sandbox/want"; then
+		echo "output:"; od -c "$sandbox/out" | head; failed=1
+	fi
+	for f in "$@"; do
+		dir=${f%=*} want=${f##*=}
+		got=$(cat "$sandbox/t/$dir/visits" 2>/dev/null | wc -l)
+		if [ "$got" -ne "$want" ]; then
+			echo "$dir: marked $got times, not $want"; failed=1
+		fi
+	done
+}
+
+fresh() {
+	rm -rf "$sandbox/t" "$sandbox/out" "$sandbox/want"
+	mkdir -p "$sandbox/t" && (cd "$sandbox/t" && mkdir -p "$@")
+}
+
+echo "dq\"x and q? by their short names"
+fresh 'dq"x/in' 'q?/in'
+walk 0 "" .=1 'dq"x=1' 'dq"x/in=1' 'q?=1' 'q?/in=1'
+
+# Wine's short names for these hold "\" and ":" themselves.
+printf '%s\n' 'a\b beside a/b: stops at a\b, walks a and a/b at most once'
+fresh 'a\b/only' a/b
+walk 255 '_chdir("a\b")' 'a\b=0' 'a\b/only=0'
+for d in . a a/b; do
+	n=$(cat "$sandbox/t/$d/visits" 2>/dev/null | wc -l)
+	[ "$n" -le 1 ] || { echo "$d: marked $n times"; failed=1; }
+done
+
+echo "s:x: stops there"
+fresh 's:x/in'
+walk 255 '_chdir("s:x")' .=1 's:x=0' 's:x/in=0'
+
+# Wine's short name for both is _A~~~NGP, which leads to whichever it
+# finds first.
+echo "한A beside 한a: never one twice"
+fresh 한A 한a
+( cd "$sandbox/t" && WINEPATH="Z:$(echo "$bin" | tr / '\\')" \
+	sh "$run" "$exe" probe mark ) >"$sandbox/out" 2>/dev/null
+status=$?
+for d in 한A 한a; do
+	n=$(cat "$sandbox/t/$d/visits" 2>/dev/null | wc -l)
+	[ "$n" -le 1 ] || { echo "$d: marked $n times"; failed=1; }
+	[ "$status" -ne 0 ] || [ "$n" -eq 1 ] || { echo "$d: missed, status 0"; failed=1; }
+done
+lines=$(wc -l <"$sandbox/out")
+if [ "$status" -eq 0 ] && [ "$lines" -ne 0 ] || { [ "$status" -ne 0 ] &&
+	{ [ "$status" -ne 255 ] || [ "$lines" -ne 1 ] ||
+	  ! grep -q '^_chdir("' "$sandbox/out"; }; }; then
+	echo "status $status with $lines lines"; failed=1
+fi
+
+echo "started in 한A: runs nothing, not even in 한a"
+fresh 한A 한a
+( cd "$sandbox/t/한A" && WINEPATH="Z:$(echo "$bin" | tr / '\\')" \
+	sh "$run" "$exe" probe mark ) >"$sandbox/out" 2>/dev/null
+status=$?
+printf '_getcwd()\202\305\203\107\203\211\201\133\r\n' >"$sandbox/want"
+cmp -s "$sandbox/out" "$sandbox/want" || { echo "output:"; od -c "$sandbox/out" | head; failed=1; }
+[ "$status" -eq 255 ] || { echo "status $status, not 255"; failed=1; }
+for d in 한A 한a; do
+	[ ! -e "$sandbox/t/$d/visits" ] || { echo "$d: marked"; failed=1; }
+done
+
+rm -rf "$sandbox/t" "$sandbox/out" "$sandbox/want"
+exit "$failed"
