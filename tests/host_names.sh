@@ -13,6 +13,13 @@ prefix=${WINEPREFIX:-$(cd "$(dirname "$exe")" && pwd)/wineprefix}
 bin=$(cd "$(dirname "$exe")" && pwd)
 sandbox=$prefix/sandbox/u
 failed=0
+# "でエラー" as kovrin writes it into a file: UTF-8 where the code page is,
+# else Shift_JIS.
+if [ "${KOVRIN_EXPECT_ACP:-}" = 65001 ]; then
+	utf8=1 failed_text='\343\201\247\343\202\250\343\203\251\343\203\274'
+else
+	utf8=0 failed_text='\202\305\203\107\203\211\201\133'
+fi
 
 # The first run makes the prefix and its drives.
 sh "$run" "$exe" >/dev/null || { echo "kovrin.exe does not start"; exit 1; }
@@ -30,7 +37,7 @@ walk() {
 		echo "status $status, not $expected_status"; failed=1
 	fi
 	if [ -n "$expected_line" ]; then
-		printf '%s\202\305\203\107\203\211\201\133\r\n' "$expected_line" >"$sandbox/want"
+		printf "%s$failed_text\\r\\n" "$expected_line" >"$sandbox/want"
 	else
 		: >"$sandbox/want"
 	fi
@@ -87,17 +94,28 @@ if [ "$status" -eq 0 ] && [ "$lines" -ne 0 ] || { [ "$status" -ne 0 ] &&
 	echo "status $status with $lines lines"; failed=1
 fi
 
-echo "started in 한A: runs nothing, not even in 한a"
+# On UTF-8 both names are exact, and neither needs a short name.
+if [ "$utf8" = 1 ]; then
+	echo "started in 한A: runs there, by its own name"
+else
+	echo "started in 한A: runs nothing, not even in 한a"
+fi
 fresh 한A 한a
 ( cd "$sandbox/t/한A" && WINEPATH="Z:$(echo "$bin" | tr / '\\')" \
 	sh "$run" "$exe" probe mark ) >"$sandbox/out" 2>/dev/null
 status=$?
-printf '_getcwd()\202\305\203\107\203\211\201\133\r\n' >"$sandbox/want"
+if [ "$utf8" = 1 ]; then
+	: >"$sandbox/want"
+	want_status=0 want_a=1
+else
+	printf "_getcwd()$failed_text\\r\\n" >"$sandbox/want"
+	want_status=255 want_a=0
+fi
 cmp -s "$sandbox/out" "$sandbox/want" || { echo "output:"; od -c "$sandbox/out" | head; failed=1; }
-[ "$status" -eq 255 ] || { echo "status $status, not 255"; failed=1; }
-for d in 한A 한a; do
-	[ ! -e "$sandbox/t/$d/visits" ] || { echo "$d: marked"; failed=1; }
-done
+[ "$status" -eq "$want_status" ] || { echo "status $status, not $want_status"; failed=1; }
+n=$(cat "$sandbox/t/한A/visits" 2>/dev/null | wc -l)
+[ "$n" -eq "$want_a" ] || { echo "한A: marked $n times, not $want_a"; failed=1; }
+[ ! -e "$sandbox/t/한a/visits" ] || { echo "한a: marked"; failed=1; }
 
 rm -rf "$sandbox/t" "$sandbox/out" "$sandbox/want"
 exit "$failed"

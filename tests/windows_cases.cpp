@@ -141,6 +141,18 @@ TEST(kovrin_windows, runs_the_commands_with_cmd_where_comspec_is_unset_or_unusab
 	}
 }
 
+// A row of a table for code page code_page, 0 for any, or NOT_UTF8 for
+// any but UTF-8, which holds every name exactly.
+enum { NOT_UTF8 = 1 };
+
+static bool row_applies(unsigned code_page)
+{
+	unsigned acp = ansi_code_page();
+
+	return code_page == 0 || code_page == acp ||
+	       (code_page == NOT_UTF8 && acp != CP_UTF8);
+}
+
 // The cases below spell every name and path in UTF-8.
 static std::wstring from_utf8(const std::string &utf8)
 {
@@ -288,7 +300,7 @@ struct sandbox {
 
 struct name_case {
 	const char *name;              // what kovrin does, as a sentence
-	unsigned code_page;            // where it shows, 0 for any
+	unsigned code_page;            // where it shows, see row_applies
 	char drive;                    // its sandbox
 	std::vector<std::string> tree; // folders to make, UTF-8
 	const char *start;             // where kovrin starts
@@ -328,7 +340,7 @@ class name_table : public ::testing::TestWithParam<name_case> {};
 TEST_P(name_table, visits_each_folder_once_and_nothing_else)
 {
 	const name_case &c = GetParam();
-	if (c.code_page != 0 && c.code_page != ansi_code_page())
+	if (!row_applies(c.code_page))
 		GTEST_SKIP() << "for code page " << c.code_page;
 	sandbox box(c.drive);
 	ASSERT_TRUE(box.present()) << "no sandbox drive " << c.drive
@@ -483,7 +495,7 @@ TEST(kovrin_windows, runs_exact_command_lines_however_they_are_quoted)
 TEST(kovrin_windows, enters_by_the_exact_name_else_the_short_name_else_stops)
 {
 	static const struct {
-		unsigned code_page; // 0 for any
+		unsigned code_page; // see row_applies
 		const wchar_t *name, *short_name;
 		const char *bytes;
 		bool reachable;
@@ -495,9 +507,14 @@ TEST(kovrin_windows, enters_by_the_exact_name_else_the_short_name_else_stops)
 		{0, L"x.", L"X_~~~YLR", "X_~~~YLR", true},
 		{0, L"y ", L"Y_~~~EIH", "Y_~~~EIH", true},
 		{0, L"x.", L"", "x.", false},
-		{0, L"\ud55c\uad6d\uc5b4", L"___~~KWB", "___~~KWB", true},
-		{0, L"\ud55c\uad6d\uc5b4", L"", "???", false},
-		{0, L"\ud55c", L"\ud55c~1", "?", false},
+		{NOT_UTF8, L"\ud55c\uad6d\uc5b4", L"___~~KWB", "___~~KWB", true},
+		{NOT_UTF8, L"\ud55c\uad6d\uc5b4", L"", "???", false},
+		{NOT_UTF8, L"\ud55c", L"\ud55c~1", "?", false},
+		{65001, L"\ud55c\uad6d\uc5b4", L"___~~KWB",
+		 "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4", true},
+		{65001, L"\U0001F600", L"", "\xf0\x9f\x98\x80", true},
+		{65001, L"caf\u00e9", L"", "caf\xc3\xa9", true},
+		{65001, L"\uff3c", L"", "\xef\xbc\xbc", true},
 		{932, L"\u00a5", L"_~~~~2RK", "_~~~~2RK", true},
 		{932, L"\u00a5", L"", "?", false},
 		{932, L"\u8868\u793a", L"", "\x95\x5c\x8e\xa6", true},
@@ -521,7 +538,7 @@ TEST(kovrin_windows, enters_by_the_exact_name_else_the_short_name_else_stops)
 		{0, L"tab\t", L"", "tab\t", false},
 	};
 	for (const auto &n : names) {
-		if (n.code_page != 0 && n.code_page != ansi_code_page())
+		if (!row_applies(n.code_page))
 			continue;
 		SCOPED_TRACE(to_utf8(n.name) + " / " +
 			     to_utf8(n.short_name));
@@ -554,7 +571,7 @@ TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
 	const std::wstring path_quote =
 		L"\"C:\\t\\x\uff02 del /q *.tmp & \uff02\\kovrin.exe\" dir";
 	const struct {
-		unsigned code_page; // 0 for any
+		unsigned code_page; // see row_applies
 		std::wstring line;
 		std::vector<std::string> argv;
 		bool accepted;
@@ -583,6 +600,7 @@ TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
 		{0, L"k \"a\"\"b c\"", {"k", "a\"b", "c"}, false},
 		{0, L"k a\"\"b \"a\"\"\" b", {"k", "ab", "a\"", "b"}, true},
 		{0, L"k \ud55c", {"k", "?"}, false},
+		{65001, L"k \ud55c \U0001F600", {"k", "\xed\x95\x9c", "\xf0\x9f\x98\x80"}, true},
 		{0, std::wstring(L"k a") + (wchar_t)0xd800, {"k", "a?"}, false},
 		{0, L"k " + x300, {"k", bytes_x300}, true},
 		{0, L"k " + x300 + L"y", {"k", bytes_x300 + "z"}, false},
@@ -591,7 +609,7 @@ TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
 		{932, L"k " + hyo200, {"k", bytes_hyo200 + "\x95\x5c"}, false},
 	};
 	for (const auto &l : lines) {
-		if (l.code_page != 0 && l.code_page != ansi_code_page())
+		if (!row_applies(l.code_page))
 			continue;
 		SCOPED_TRACE(to_utf8(l.line.substr(0, 60)));
 		std::vector<std::string> copy = l.argv;
@@ -612,7 +630,7 @@ TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
 TEST(kovrin_windows, refuses_an_argument_the_ansi_code_page_cannot_hold)
 {
 	static const struct {
-		unsigned code_page; // 0 for any
+		unsigned code_page; // see row_applies
 		const char *folder; // where a copy of kovrin runs, or null
 		std::vector<std::string> args;
 		bool refused;
@@ -622,12 +640,13 @@ TEST(kovrin_windows, refuses_an_argument_the_ansi_code_page_cannot_hold)
 		{932, nullptr, {"probe", "args", "¥"}, true},
 		{932, nullptr, {"probe", "args", "café"}, true},
 		{932, nullptr, {"probe", "args", "表示", "ＡＢＣ", "＼"}, false},
-		{0, nullptr, {"probe", "args", "한"}, true},
-		{0, nullptr, {"probe", "args", std::string(300, 'x') + "한"}, true},
+		{NOT_UTF8, nullptr, {"probe", "args", "한"}, true},
+		{NOT_UTF8, nullptr, {"probe", "args", std::string(300, 'x') + "한"}, true},
+		{65001, nullptr, {"probe", "args", "한국어", "😀", "café", "¥", "＼"}, false},
 		{0, "한", {"probe", "args", "a"}, false},
 	};
 	for (const auto &run : runs) {
-		if (run.code_page != 0 && run.code_page != ansi_code_page())
+		if (!row_applies(run.code_page))
 			continue;
 		std::string shown;
 		for (const std::string &a : run.args)
@@ -665,6 +684,8 @@ TEST(kovrin_windows, refuses_an_argument_the_ansi_code_page_cannot_hold)
 // form; where that is too long too, nothing runs, as for any path too long.
 TEST(kovrin_windows, runs_nothing_where_the_short_form_of_the_start_is_too_long)
 {
+	if (code_page_holds("한"))
+		GTEST_SKIP() << "code page " << ansi_code_page() << " holds Hangul";
 	fixture fx;
 	// Each one-character name has an eight-character short name.
 	std::wstring start = fx.root.wstring();
