@@ -335,6 +335,37 @@ static std::string utf8_program()
 	return to_utf8(widen(kovrin_program(), CP_ACP));
 }
 
+// Makes tree (UTF-8, "/" between names) on box's drive and runs kovrin
+// there with "probe mark" in start, for at most limit seconds.
+static run_result mark_tree(const sandbox &box,
+			    const std::vector<std::string> &tree,
+			    const char *start, int limit)
+{
+	run_result failed;
+	failed.status = -1000;
+	if (!box.present()) {
+		ADD_FAILURE() << "no sandbox drive " << box.shown(L"")
+			      << " (cmake/wine-run.sh makes them)";
+		return failed;
+	}
+	for (const std::string &p : tree) {
+		if (!box.make(p)) {
+			ADD_FAILURE() << "cannot make " << p;
+			return failed;
+		}
+	}
+	run_options opt;
+	opt.utf8 = true;
+	opt.time_limit = limit;
+	std::string path = box.shown(L"") + start;
+	std::replace(path.begin(), path.end(), '/', '\\');
+
+	run_result r = run_program(utf8_program(), {"probe", "mark"}, path, opt);
+
+	EXPECT_FALSE(r.timed_out) << "no end in " << limit << " s";
+	return r;
+}
+
 class name_table : public ::testing::TestWithParam<name_case> {};
 
 TEST_P(name_table, visits_each_folder_once_and_nothing_else)
@@ -343,19 +374,9 @@ TEST_P(name_table, visits_each_folder_once_and_nothing_else)
 	if (!row_applies(c.code_page))
 		GTEST_SKIP() << "for code page " << c.code_page;
 	sandbox box(c.drive);
-	ASSERT_TRUE(box.present()) << "no sandbox drive " << c.drive
-				   << ": (cmake/wine-run.sh makes them)";
-	for (const std::string &p : c.tree)
-		ASSERT_TRUE(box.make(p)) << p;
-	run_options opt;
-	opt.utf8 = true;
-	opt.time_limit = 60;
-	std::string start = std::string(1, c.drive) + ":\\" + c.start;
-	std::replace(start.begin(), start.end(), '/', '\\');
 
-	run_result r = run_program(utf8_program(), {"probe", "mark"}, start, opt);
+	run_result r = mark_tree(box, c.tree, c.start, 60);
 
-	EXPECT_FALSE(r.timed_out) << "no end in " << opt.time_limit << " s";
 	std::vector<std::wstring> folders = box.folders();
 	EXPECT_EQ(box.visits(folders), box.once_below(folders, c.start));
 	EXPECT_EQ(r.out, "");
@@ -415,19 +436,9 @@ TEST_P(clash_table, walks_no_folder_twice_and_stops_rather_than_guess)
 {
 	const clash_case &c = GetParam();
 	sandbox box(c.drive);
-	ASSERT_TRUE(box.present()) << "no sandbox drive " << c.drive
-				   << ": (cmake/wine-run.sh makes them)";
-	for (const std::string &p : c.tree)
-		ASSERT_TRUE(box.make(p)) << p;
-	run_options opt;
-	opt.utf8 = true;
-	opt.time_limit = 240;
-	std::string start = std::string(1, c.drive) + ":\\" + c.start;
-	std::replace(start.begin(), start.end(), '/', '\\');
 
-	run_result r = run_program(utf8_program(), {"probe", "mark"}, start, opt);
+	run_result r = mark_tree(box, c.tree, c.start, 240);
 
-	EXPECT_FALSE(r.timed_out) << "no end in " << opt.time_limit << " s";
 	std::vector<std::wstring> folders = box.folders();
 	std::string twice, missed, above;
 	std::wstring below = from_utf8(std::string(c.start) + "\\");
