@@ -406,15 +406,22 @@ static void PrintTo(const clash_case &c, std::ostream *os)
 // Three-syllable Hangul names, the same ones on every run.  Names that
 // differ only in case, which Wine's calls cannot make side by side, are
 // tried from the host (host_names.sh).
+// A linear congruential generator picks the syllables: the multiplier and
+// increment of the C standard's sample rand(), from a fixed start.
+enum : unsigned { LCG_START = 1, LCG_MULTIPLIER = 1103515245u, LCG_INCREMENT = 12345u };
+
+// The precomposed Hangul syllables, U+AC00 on.
+enum { HANGUL_FIRST = 0xac00, HANGUL_SYLLABLES = 11172 };
+
 static std::vector<std::string> hangul_names(int count)
 {
 	std::vector<std::string> out;
-	unsigned seed = 19;
+	unsigned state = LCG_START;
 	while ((int)out.size() < count) {
 		std::wstring name;
 		for (int i = 0; i < 3; i++) {
-			seed = seed * 1103515245u + 12345u;
-			name += (wchar_t)(0xac00 + (seed >> 8) % 11172);
+			state = state * LCG_MULTIPLIER + LCG_INCREMENT;
+			name += (wchar_t)(HANGUL_FIRST + (state >> 8) % HANGUL_SYLLABLES);
 		}
 		std::string path = "t/" + to_utf8(name);
 		if (std::find(out.begin(), out.end(), path) == out.end())
