@@ -82,6 +82,7 @@ static text_id own_text(line_id line)
 		return TEXT_UNC;
 	case LINE_NO_SHELL:
 		return TEXT_NO_SHELL;
+	case LINE_LIST_BROKEN:
 	default:
 		return TEXT_LIST_BROKEN;
 	}

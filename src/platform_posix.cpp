@@ -151,9 +151,8 @@ static int run_shell(const char *cmdline, int *status)
 	return err == 0 ? 0 : -1;
 }
 
-// The shell ignores nothing of the command's, but kovrin ignores SIGINT
-// and SIGQUIT while it runs, so a Ctrl-C would end only the command and
-// the walk would go on.  On Windows the interrupt ends the program.  To
+// kovrin ignores SIGINT and SIGQUIT while a command runs, as system()
+// does, so a Ctrl-C would end only the command and the walk would go on.  On Windows the interrupt ends the program.  To
 // give the same result, when the command died of one of these signals,
 // die of it too.
 int run_command(const char *cmdline)

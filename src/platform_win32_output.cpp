@@ -27,7 +27,6 @@ enum { CP_SHIFT_JIS = 932 };
 static void name_in(const char *name, UINT cp, char *out, int size)
 {
 	wchar_t wide[PATH_BUFFER];
-	BOOL lacked = FALSE;
 	bool utf8 = cp == CP_UTF8;
 
 	if (cp == GetACP() && strlen(name) < (size_t)size) {
@@ -36,8 +35,7 @@ static void name_in(const char *name, UINT cp, char *out, int size)
 	}
 	if (MultiByteToWideChar(CP_ACP, 0, name, -1, wide, PATH_BUFFER) == 0 ||
 	    WideCharToMultiByte(cp, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, -1,
-				out, size, utf8 ? nullptr : "?",
-				utf8 ? nullptr : &lacked) == 0)
+				out, size, utf8 ? nullptr : "?", nullptr) == 0)
 		out[0] = '\0';
 }
 
@@ -59,32 +57,35 @@ static void to_console(HANDLE console, const char *line)
 	WriteConsoleW(console, wide, (DWORD)n, &written, nullptr);
 }
 
+// The code page of a line that does not go to a console: the console's
+// output code page where there is a console (0 where there is none), else
+// the ANSI code page; UTF-8 as it is, any other as Shift_JIS.
+static UINT redirected_code_page()
+{
+	UINT cp = GetConsoleOutputCP();
+
+	if (cp == 0)
+		cp = GetACP();
+	return cp == CP_UTF8 ? CP_UTF8 : CP_SHIFT_JIS;
+}
+
 void say(line_id line, const char *name)
 {
 	HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
 	char shown[LINE_BUFFER];
 	char buf[LINE_BUFFER];
 	DWORD mode;
-	UINT cp;
-
 	// The NUL device is a character device too; only a console has a
-	// console mode.
-	if (GetConsoleMode(out, &mode)) {
-		if (name != nullptr)
-			name_in(name, CP_UTF8, shown, sizeof shown);
-		make_line(buf, sizeof buf, line, name ? shown : nullptr,
-			  ENCODING_UTF8);
-		to_console(out, buf);
-		return;
-	}
-	cp = GetConsoleOutputCP();
-	if (cp == 0)
-		cp = GetACP();
-	if (cp != CP_UTF8)
-		cp = CP_SHIFT_JIS;
+	// console mode.  A console line is made in UTF-8 and goes out wide.
+	bool console = GetConsoleMode(out, &mode) != 0;
+	UINT cp = console ? CP_UTF8 : redirected_code_page();
+
 	if (name != nullptr)
 		name_in(name, cp, shown, sizeof shown);
 	make_line(buf, sizeof buf, line, name ? shown : nullptr,
 		  cp == CP_UTF8 ? ENCODING_UTF8 : ENCODING_SHIFT_JIS);
-	(void)fputs(buf, stdout);
+	if (console)
+		to_console(out, buf);
+	else
+		(void)fputs(buf, stdout);
 }
