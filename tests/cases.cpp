@@ -250,14 +250,18 @@ TEST(kovrin, walks_non_ascii_folders_by_their_own_names_in_order)
 	std::string start = fx.root_text() + path_separator() + native_name(start_name);
 	ASSERT_TRUE(make_folder(fx.root_text(), start_name));
 	std::string last;
+	size_t made = 1;
 	for (const char *name : names) {
 		if (!code_page_holds(name))
 			continue;
 		ASSERT_TRUE(make_folder(start, name)) << name;
 		last = start + path_separator() + native_name(name);
+		made++;
 	}
 	ASSERT_TRUE(make_folder(last, start_name));
 	std::vector<std::string> order = native_walk(start);
+	// The listing must show every folder made, or the case proves nothing.
+	ASSERT_EQ(order.size(), made + 1);
 
 	run_result r = run_program(kovrin_program(), {"probe", "pwd"}, start);
 
