@@ -38,29 +38,36 @@ static bool asks_for_help(int argc, char **argv)
 			     strcmp(argv[1], HELP_SWITCH) == 0);
 }
 
+// Writes the banner and, unless only the version was asked for, the usage.
+// A usage that could not be written is no success: 0 only when every line
+// went out whole.
+static int show_usage(bool version_only)
+{
+	int status = say(LINE_BANNER, nullptr);
+
+	if (!version_only && say(LINE_USAGE, nullptr) != 0)
+		status = -1;
+	return status;
+}
+
 int main(int argc, char **argv)
 {
 	char cmdline[PATH_BUFFER];
 	char start[PATH_BUFFER];
 
-	if (argc < 2) {
-		say(LINE_BANNER, nullptr);
-		say(LINE_USAGE, nullptr);
-		return 0;
-	}
-
-	strcpy(start, START_DIR);
-	// A look-alike in place of what was typed would run another command.
+	// First of all: a look-alike in place of what was typed would run
+	// another command, and a command line whose arguments the start-up
+	// lost must not be answered with the usage.
 	if (!arguments_are_exact(argc, argv)) {
 		say(LINE_BAD_CHAR, nullptr);
 		return -1;
 	}
-	if (asks_for_help(argc, argv)) {
-		say(LINE_BANNER, nullptr);
-		if (strcmp(argv[1], "--version") != 0)
-			say(LINE_USAGE, nullptr);
-		return 0;
-	}
+	if (argc < 2)
+		return show_usage(false);
+	if (asks_for_help(argc, argv))
+		return show_usage(strcmp(argv[1], "--version") == 0);
+
+	strcpy(start, START_DIR);
 	if (join_arguments(argc, argv, cmdline, sizeof cmdline) != 0) {
 		say(LINE_TOO_LONG, nullptr);
 		return -1;

@@ -88,16 +88,39 @@ static text_id own_text(line_id line)
 	}
 }
 
-// Copies name into shown, each byte below 0x20 and 0x7F as "?".  No trail
-// byte of Shift_JIS and no byte of a UTF-8 sequence falls there, so only
-// whole characters are replaced.
-static void show_safely(const char *name, char *shown, size_t size)
+// The length of the control character at s in a line of encoding, 0 for
+// none: in every line a byte below 0x20 and 0x7F, and in UTF-8 the C1
+// controls U+0080 to U+009F and the line and paragraph separators U+2028
+// and U+2029, which terminals take for an escape or a line break.  In
+// Shift_JIS bytes 0x80 to 0x9F are lead bytes, never controls, and no
+// trail byte falls below 0x40; nor does any byte of a UTF-8 sequence fall
+// below 0x80, so only whole characters are matched.
+static size_t control_at(const unsigned char *s, text_encoding encoding)
 {
-	size_t i;
+	if (s[0] < 0x20 || s[0] == 0x7f)
+		return 1;
+	if (encoding != ENCODING_UTF8)
+		return 0;
+	if (s[0] == 0xc2 && s[1] >= 0x80 && s[1] <= 0x9f)
+		return 2;
+	if (s[0] == 0xe2 && s[1] == 0x80 && (s[2] == 0xa8 || s[2] == 0xa9))
+		return 3;
+	return 0;
+}
 
-	for (i = 0; name[i] != '\0' && i + 1 < size; i++) {
-		unsigned char c = (unsigned char)name[i];
-		shown[i] = c < 0x20 || c == 0x7f ? '?' : name[i];
+// Copies name into shown, each control character (see control_at) as one
+// "?", so that the line stays one line and nothing drives the terminal.
+static void show_safely(const char *name, char *shown, size_t size,
+			text_encoding encoding)
+{
+	const unsigned char *p = reinterpret_cast<const unsigned char *>(name);
+	size_t i = 0;
+
+	while (*p != '\0' && i + 1 < size) {
+		size_t n = control_at(p, encoding);
+
+		shown[i++] = n > 0 ? '?' : (char)*p;
+		p += n > 0 ? n : 1;
 	}
 	shown[i] = '\0';
 }
@@ -109,7 +132,7 @@ size_t make_line(char *buf, size_t size, line_id line, const char *name,
 	char shown[LINE_BUFFER];
 	int n;
 
-	show_safely(name != nullptr ? name : "", shown, sizeof shown);
+	show_safely(name != nullptr ? name : "", shown, sizeof shown, encoding);
 	switch (line) {
 	case LINE_BANNER:
 		n = snprintf(buf, size, MSG_BANNER, KOVRIN_VERSION,

@@ -30,8 +30,9 @@ enum { LINE_BUFFER = 1024 };
 
 // Makes line in encoding into buf, which holds size bytes, with name (in
 // that encoding already; null for lines without one) where the line shows
-// it.  Each control byte of the name is shown as "?", so that the line
-// stays one line and a name cannot drive the terminal.  Returns the length.
+// it.  Each control character of the name (C0 and DEL; in UTF-8 also C1,
+// U+2028 and U+2029) is shown as "?", so that the line stays one line and
+// a name cannot drive the terminal.  Returns the length.
 size_t make_line(char *buf, size_t size, line_id line, const char *name,
 		 text_encoding encoding);
 

@@ -1,8 +1,12 @@
-// The few things the walk asks of the operating system: the working
-// directory, a listing of it, and the command interpreter.  Each platform
-// has one source file that provides them; the build picks which.
+// What kovrin asks of the operating system.  The walk: the working
+// directory, the way back to a folder, a listing, and the command
+// interpreter.  The front end: whether the arguments are what was typed,
+// the switch that asks for help, and the output of a line.  Each platform
+// has its own source files that provide them; the build picks which.
 #ifndef KOVRIN_PLATFORM_H
 #define KOVRIN_PLATFORM_H
+
+#include <cstdint>
 
 #include "messages.h"
 
@@ -38,7 +42,9 @@ struct list_entry {
 // -1 when the path and its terminator do not fit or the path cannot be
 // read exactly.  On Windows, a path the ANSI code page cannot hold is read
 // as its short form, and the working directory is set to that form, so
-// that every path read below it begins the same way.
+// that every path read below it begins the same way; a path that is
+// neither a drive path nor UNC is no place for the interpreter and is not
+// read at all.
 int cwd_read(char *buf, int size);
 
 // Whether the working directory, just entered by entry's name, is the very
@@ -48,6 +54,28 @@ bool cwd_is_listed(const list_entry *entry);
 
 // Changes the working directory to path, relative or full.  Returns 0 or -1.
 int cwd_change(const char *path);
+
+// The folder a level came from, held open while the level is below it:
+// on POSIX a descriptor, on Windows a handle, never inherited by a
+// command.  held is -1 where no hold could be taken.
+struct folder_mark {
+	intptr_t held;
+};
+
+// Takes hold of the working directory.  Where it cannot, the way back is
+// by the path alone.
+void cwd_mark(folder_mark *mark);
+
+// Goes back to the folder of mark, whose full path was path when it was
+// marked, and lets go of it.  On POSIX by the hold, so that a path that
+// no longer leads there (a parent the user cannot search, a folder moved
+// or removed) does not matter; on Windows, whose calls need a path, by
+// path, which the hold keeps from being renamed or removed.  Returns 0,
+// or -1 when even that fails.
+int cwd_return(folder_mark *mark, const char *path);
+
+// Lets go of mark without going back: the walk has stopped.
+void cwd_release(folder_mark *mark);
 
 // An open listing.
 typedef void *list_handle;
@@ -82,7 +110,9 @@ bool path_is_root(const char *path);
 // Whether argv[1] to argv[argc - 1] are the arguments as they were given.
 // On Windows the start-up splits the ANSI form of the command line, which
 // puts a look-alike in place of a character the code page lacks, even a
-// quote or a blank that moves where the arguments begin.
+// quote or a blank that moves where the arguments begin; and a program
+// name with a quote that the runtime and the shell that started kovrin
+// can read as ending in different places leaves the arguments unknown.
 bool arguments_are_exact(int argc, char **argv);
 
 // Whether the interpreter can run commands in the directory whose full
@@ -92,8 +122,9 @@ bool path_runs_commands(const char *path);
 
 // Writes line on standard output, with name (bytes as the system gave
 // them; null for lines without one), in the encoding in which the user
-// reads it where it lands.
-void say(line_id line, const char *name);
+// reads it where it lands.  Returns 0, or -1 when the line could not be
+// written whole.
+int say(line_id line, const char *name);
 
 // What asks the program for its usage on this platform, besides --help.
 extern const char HELP_SWITCH[];

@@ -1,10 +1,12 @@
-// The walk's operating system calls on POSIX systems: getcwd, chdir,
-// opendir/readdir and posix_spawn, with /bin/sh as the interpreter.
+// What kovrin asks of POSIX systems: getcwd, chdir and a descriptor of
+// each folder to go back to, opendir/readdir, posix_spawn with /bin/sh as
+// the interpreter, and the lines in the locale's encoding.
 
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <spawn.h>
@@ -34,6 +36,44 @@ int cwd_read(char *buf, int size)
 int cwd_change(const char *path)
 {
 	return chdir(path) == 0 ? 0 : -1;
+}
+
+// A hold that needs no right to read the folder, only to be in it, where
+// the system has one; never inherited by a command.
+#if defined(O_PATH)
+static const int HOLD_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#elif defined(O_SEARCH)
+static const int HOLD_FLAGS = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
+#else
+static const int HOLD_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+
+void cwd_mark(folder_mark *mark)
+{
+	mark->held = open(".", HOLD_FLAGS);
+}
+
+// fchdir needs only the right to search the folder itself, not any folder
+// above it, and finds it wherever it was moved; a folder the command
+// removed is gone for the walk, and going back to it is no failure.
+int cwd_return(folder_mark *mark, const char *path)
+{
+	int fd = (int)mark->held;
+	int status;
+
+	if (fd < 0)
+		return chdir(path) == 0 ? 0 : -1;
+	status = fchdir(fd) == 0 ? 0 : -1;
+	(void)close(fd);
+	mark->held = -1;
+	return status;
+}
+
+void cwd_release(folder_mark *mark)
+{
+	if (mark->held >= 0)
+		(void)close((int)mark->held);
+	mark->held = -1;
 }
 
 // The listing's own entry type decides.  A symbolic link is a link, not a
@@ -91,8 +131,7 @@ void list_close(list_handle list)
 	closedir(static_cast<DIR *>(list));
 }
 
-// Sets how sig is handled to handler, keeping the old way in *old; a
-// signal that was ignored stays ignored.
+// Sets how sig is handled to handler, keeping the old way in *old.
 static void set_handler(int sig, void (*handler)(int), struct sigaction *old)
 {
 	struct sigaction sa = {};
@@ -106,15 +145,18 @@ static void set_handler(int sig, void (*handler)(int), struct sigaction *old)
 // ignored here while it runs and as they were in the shell, SIGCHLD held
 // back, waited for.  system() reports a shell that could not be started
 // as a shell that ended with 127, as for a command it could not find;
-// posix_spawn tells the two apart.  Returns 0 and the wait status in
-// *status, or -1 when no shell started.
+// posix_spawn tells the two apart.  SIGCHLD has its default action here
+// and in the shell whatever the parent left it at: ignored, the kernel
+// would reap the shell before waitpid saw it end, and the shell its own
+// commands.  Returns 0, with the wait status in *status where it could be
+// had (a shell that started has run), or -1 when no shell started.
 static int run_shell(const char *cmdline, int *status)
 {
 	static char sh[] = "sh", dash_c[] = "-c", end_of_options[] = "--";
 	// posix_spawn takes the arguments as not const; it only reads them.
 	char *const argv[] = {sh, dash_c, end_of_options,
 			      const_cast<char *>(cmdline), nullptr};
-	struct sigaction old_int, old_quit;
+	struct sigaction old_int, old_quit, old_chld;
 	sigset_t held, old_mask, defaults;
 	posix_spawnattr_t attr;
 	pid_t pid;
@@ -122,10 +164,12 @@ static int run_shell(const char *cmdline, int *status)
 
 	set_handler(SIGINT, SIG_IGN, &old_int);
 	set_handler(SIGQUIT, SIG_IGN, &old_quit);
+	set_handler(SIGCHLD, SIG_DFL, &old_chld);
 	sigemptyset(&held);
 	sigaddset(&held, SIGCHLD);
 	sigprocmask(SIG_BLOCK, &held, &old_mask);
 	sigemptyset(&defaults);
+	sigaddset(&defaults, SIGCHLD);
 	if (old_int.sa_handler != SIG_IGN)
 		sigaddset(&defaults, SIGINT);
 	if (old_quit.sa_handler != SIG_IGN)
@@ -140,21 +184,22 @@ static int run_shell(const char *cmdline, int *status)
 		err = posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ);
 		posix_spawnattr_destroy(&attr);
 	}
-	while (err == 0 && waitpid(pid, status, 0) == -1) {
-		if (errno != EINTR)
-			err = errno;
-	}
+	// The shell started: whatever waitpid says, the command ran.
+	while (err == 0 && waitpid(pid, status, 0) == -1 && errno == EINTR)
+		;
 
 	(void)sigaction(SIGINT, &old_int, nullptr);
 	(void)sigaction(SIGQUIT, &old_quit, nullptr);
+	(void)sigaction(SIGCHLD, &old_chld, nullptr);
 	sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 	return err == 0 ? 0 : -1;
 }
 
 // kovrin ignores SIGINT and SIGQUIT while a command runs, as system()
-// does, so a Ctrl-C would end only the command and the walk would go on.  On Windows the interrupt ends the program.  To
-// give the same result, when the command died of one of these signals,
-// die of it too.
+// does, so a Ctrl-C would end only the command and the walk would go on.
+// On Windows the interrupt ends the program with its command; to give the
+// same result here, when the command died of one of these signals, kovrin
+// dies of it too.
 int run_command(const char *cmdline)
 {
 	int status = 0;
@@ -245,10 +290,14 @@ bool cwd_is_listed(const list_entry *entry)
 
 // The texts in the locale's encoding; names as the bytes they are, which is
 // what the terminal of such a locale shows them as too.
-void say(line_id line, const char *name)
+// Flushed at once, so that a full disk or a closed standard output is
+// known while the status can still say so.
+int say(line_id line, const char *name)
 {
 	char buf[LINE_BUFFER];
 
 	make_line(buf, sizeof buf, line, name, locale_encoding());
-	(void)fputs(buf, stdout);
+	if (fputs(buf, stdout) == EOF || fflush(stdout) == EOF)
+		return -1;
+	return 0;
 }

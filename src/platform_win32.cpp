@@ -1,6 +1,8 @@
-// The walk's operating system calls on Windows: the C runtime's _chdir and
-// system, and the working directory and the listing read in UTF-16 and
-// held in the ANSI code page only where that page names them exactly.
+// The walk's calls on Windows for names: the working directory and the
+// listing read in UTF-16 and held in the ANSI code page only where that
+// page names them exactly, the runtime's _chdir by those bytes, and the
+// hold on each folder to go back to.  The interpreter, the command line
+// and the lines have files of their own.
 //
 // The ANSI calls would convert a name with best-fit mappings ("¥" becomes
 // "\", "é" becomes "e"), and Windows drops trailing dots and blanks from a
@@ -189,6 +191,32 @@ static bool cwd_identity(unsigned long *volume, unsigned long long *index)
 			   index);
 }
 
+static bool is_wide_separator(wchar_t c)
+{
+	return c == L'\\' || c == L'/';
+}
+
+bool is_drive_path(const wchar_t *path)
+{
+	wchar_t letter = path[0] | 0x20; // lower case, for ASCII letters
+
+	return letter >= L'a' && letter <= L'z' && path[1] == L':' &&
+	       is_wide_separator(path[2]);
+}
+
+// "\\server\share", or the same as "\\?\UNC\server\share"; not the device
+// forms "\\?\C:\" and "\\.\", nor "\\?\unix\", Wine's for a host folder
+// outside every drive.
+bool is_unc_path(const wchar_t *path)
+{
+	if (!is_wide_separator(path[0]) || !is_wide_separator(path[1]))
+		return false;
+	if ((path[2] == L'?' || path[2] == L'.') && is_wide_separator(path[3]))
+		return _wcsnicmp(path + 4, L"UNC", 3) == 0 &&
+		       is_wide_separator(path[7]);
+	return path[2] != L'\0' && !is_wide_separator(path[2]);
+}
+
 int cwd_read(char *buf, int size)
 {
 	wchar_t wide[PATH_BUFFER];
@@ -200,6 +228,11 @@ int cwd_read(char *buf, int size)
 	// Each UTF-16 unit takes at least one byte: a path of PATH_BUFFER
 	// units or more cannot fit in size bytes either.
 	if (n == 0 || n >= PATH_BUFFER)
+		return -1;
+	// cmd.exe stands only in a drive path; a UNC one gets a line of its
+	// own (path_runs_commands), anything else (Wine's relative forms of a
+	// folder it lost, device paths) is no full path of a folder at all.
+	if (!is_drive_path(wide) && !is_unc_path(wide))
 		return -1;
 	if (ansi_exact(wide, buf, size) == 0)
 		return 0;
@@ -226,6 +259,36 @@ int cwd_read(char *buf, int size)
 int cwd_change(const char *path)
 {
 	return _chdir(path) == 0 ? 0 : -1;
+}
+
+// The hold is a handle that lets others read and write in the folder but
+// not remove or rename it, so that the path the way back takes stays the
+// folder's own.  Windows already keeps every folder above the working
+// directory so while the walk is below it; Wine does not.  Not inherited:
+// it is made without inheritable security attributes.
+void cwd_mark(folder_mark *mark)
+{
+	HANDLE h = CreateFileW(L".", FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+			       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+			       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+
+	mark->held = h == INVALID_HANDLE_VALUE ? -1 : (intptr_t)h;
+}
+
+// SetCurrentDirectory takes only a path: back by the path the hold keeps.
+int cwd_return(folder_mark *mark, const char *path)
+{
+	int status = cwd_change(path);
+
+	cwd_release(mark);
+	return status;
+}
+
+void cwd_release(folder_mark *mark)
+{
+	if (mark->held != -1)
+		CloseHandle((HANDLE)mark->held);
+	mark->held = -1;
 }
 
 static void copy_entry(const WIN32_FIND_DATAW *found, list_entry *entry)

@@ -20,8 +20,17 @@ void entry_name(const wchar_t *name, const wchar_t *short_name,
 
 // Whether argc and argv[1] on, as the C runtime split them from the ANSI
 // form of a command line, are the exact ANSI forms of the arguments that
-// the line, in UTF-16, splits into by the runtime's own rules.
+// the line, in UTF-16, splits into by the runtime's own rules; and whether
+// the program name ends where every reader of the line ends it.
 bool arguments_match(const wchar_t *line, int argc, char **argv);
+
+// Whether path is a drive path ("C:\..."), and whether it is UNC
+// ("\\server\share...", "\\?\UNC\server\share...").  Of the forms
+// without a device prefix only these are fully qualified: Windows
+// completes every other one from the working directory or the current
+// drive.
+bool is_drive_path(const wchar_t *path);
+bool is_unc_path(const wchar_t *path);
 
 // Runs cmdline through comspec with "/c", or where that cannot be started
 // (or is empty) through fallback, and waits for it.  Returns 0 once one

@@ -9,17 +9,28 @@
 #include "platform.h"
 #include "platform_win32.h"
 
-// The C runtime's rule for the program name: up to the closing quote when
-// it begins with one, else up to the first blank or tab; no escapes count.
+// Where the program name ends, by the C runtime's rule: after the closing
+// quote when it begins with one, else at the first blank or tab; no
+// escapes count.  Null where readers of the line can disagree: a quoted
+// name with anything but a blank, a tab or the end after its closing
+// quote ("C:\e y"\kovrin.exe, as batch files write "%ProgramFiles%"\...),
+// an unquoted one with a quote in it (C:\"e y"\kovrin.exe), which the
+// shell that started kovrin read as one path and the runtime does not,
+// and a quote that never closes, after which the runtime takes the rest
+// of the line for the name and would drop every word typed after it.
 static const wchar_t *after_program_name(const wchar_t *line)
 {
 	if (*line == L'"') {
-		for (line++; *line != L'\0' && *line != L'"'; line++)
-			;
-		return *line == L'"' ? line + 1 : line;
-	}
-	while (*line != L'\0' && *line != L' ' && *line != L'\t')
+		line = wcschr(line + 1, L'"');
+		if (line == nullptr)
+			return nullptr;
 		line++;
+		return *line == L'\0' || *line == L' ' || *line == L'\t' ? line
+									  : nullptr;
+	}
+	for (; *line != L'\0' && *line != L' ' && *line != L'\t'; line++)
+		if (*line == L'"')
+			return nullptr;
 	return line;
 }
 
@@ -119,6 +130,8 @@ bool arguments_match(const wchar_t *line, int argc, char **argv)
 	const wchar_t *p = after_program_name(line);
 	int i;
 
+	if (p == nullptr)
+		return false;
 	for (i = 1;; i++) {
 		while (*p == L' ' || *p == L'\t')
 			p++;
@@ -133,7 +146,8 @@ bool arguments_match(const wchar_t *line, int argc, char **argv)
 // own rules; a best-fit quote or blank, even in the program's own path,
 // moves where the arguments begin.  So argv must be, one by one, the
 // exact forms of the arguments the wide form splits into.  The program
-// name is never used, so it may hold anything.
+// name is never used, so it may hold any character; only a quote that
+// leaves its end in doubt is refused.
 bool arguments_are_exact(int argc, char **argv)
 {
 	return arguments_match(GetCommandLineW(), argc, argv);

@@ -40,21 +40,25 @@ static void name_in(const char *name, UINT cp, char *out, int size)
 }
 
 // Writes a line of UTF-8 to the console, its line feed as CR LF, as the
-// runtime writes a text stream.
-static void to_console(HANDLE console, const char *line)
+// runtime writes a text stream.  Returns 0, or -1 when the console did not
+// take all of it.
+static int to_console(HANDLE console, const char *line)
 {
 	wchar_t wide[LINE_BUFFER + 1];
-	DWORD written;
+	DWORD written = 0;
 	int n = MultiByteToWideChar(CP_UTF8, 0, line, -1, wide, LINE_BUFFER);
 
 	if (n <= 1)
-		return;
+		return -1;
 	n--;
 	if (wide[n - 1] == L'\n') {
 		wide[n - 1] = L'\r';
 		wide[n++] = L'\n';
 	}
-	WriteConsoleW(console, wide, (DWORD)n, &written, nullptr);
+	if (!WriteConsoleW(console, wide, (DWORD)n, &written, nullptr) ||
+	    written != (DWORD)n)
+		return -1;
+	return 0;
 }
 
 // The code page of a line that does not go to a console: the console's
@@ -69,7 +73,7 @@ static UINT redirected_code_page()
 	return cp == CP_UTF8 ? CP_UTF8 : CP_SHIFT_JIS;
 }
 
-void say(line_id line, const char *name)
+int say(line_id line, const char *name)
 {
 	HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
 	char shown[LINE_BUFFER];
@@ -85,7 +89,10 @@ void say(line_id line, const char *name)
 	make_line(buf, sizeof buf, line, name ? shown : nullptr,
 		  cp == CP_UTF8 ? ENCODING_UTF8 : ENCODING_SHIFT_JIS);
 	if (console)
-		to_console(out, buf);
-	else
-		(void)fputs(buf, stdout);
+		return to_console(out, buf);
+	// Flushed at once, so that a full disk or a closed standard output
+	// is known while the status can still say so.
+	if (fputs(buf, stdout) == EOF || fflush(stdout) == EOF)
+		return -1;
+	return 0;
 }

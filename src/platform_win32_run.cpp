@@ -1,7 +1,8 @@
 // The Windows layer's command interpreter, started as the C runtime's
 // system() starts it (COMSPEC, with "/c" and the line as it stands, else
 // cmd.exe; console, standard handles and environment inherited; waited
-// for), but through CreateProcessW, which says whether anything started.
+// for), but through CreateProcessW, which says whether anything started,
+// and only ever by a full path.
 // system() cannot: its result after a command that ended with -1 is the
 // same as after no interpreter at all.
 
@@ -52,10 +53,13 @@ int run_through(const wchar_t *comspec, const wchar_t *fallback,
 	return fallback[0] != L'\0' ? start_and_wait(fallback, wide) : -1;
 }
 
-// The interpreter COMSPEC names; where it is unset or cannot be started,
-// cmd.exe of the system folder.  The runtime would look for "cmd.exe" in
-// the working directory first, which is every folder of the walk: a file
-// of that name in the tree would be run in place of the interpreter.
+// The interpreter COMSPEC names, where it is a full path; where it is
+// unset, not a full path or cannot be started, cmd.exe of the system
+// folder.  No program is ever looked for in the working directory, which
+// is every folder of the walk: the runtime looks for "cmd.exe" there, and
+// Windows completes a COMSPEC of "cmd.exe", "bin\cmd.exe", "\cmd.exe" or
+// "C:cmd.exe" from it or from the current drive, so a file of that name
+// in the tree would run in place of the interpreter.
 int run_command(const char *cmdline)
 {
 	static const wchar_t CMD[] = L"\\cmd.exe";
@@ -64,7 +68,8 @@ int run_command(const char *cmdline)
 	DWORD n = GetEnvironmentVariableW(L"COMSPEC", comspec, PATH_BUFFER);
 	UINT m = GetSystemDirectoryW(fallback, PATH_BUFFER);
 
-	if (n == 0 || n >= PATH_BUFFER)
+	if (n == 0 || n >= PATH_BUFFER ||
+	    (!is_drive_path(comspec) && !is_unc_path(comspec)))
 		comspec[0] = L'\0';
 	if (m == 0 || m + wcslen(CMD) >= PATH_BUFFER)
 		fallback[0] = L'\0';

@@ -32,28 +32,21 @@ static bool stands_in(const char *entered, const char *saved, const char *dir)
 	return strcmp(entered, dir) == 0;
 }
 
-// One level of the walk: dir is the name to enter, listed the listing
-// entry it came from (null for the start).  Recursive by design, one level
-// per directory on the way down, the depth bounded by the path limit.
-static int walk_level(const char *dir, const list_entry *listed, // NOLINT(misc-no-recursion)
-		      const char *cmdline)
+static int walk_level(const char *dir, const list_entry *listed,
+		      const char *cmdline);
+
+// Enters dir from the folder whose full path is saved, runs the command
+// there and walks each subfolder.  Returns 0 with the working directory
+// still in dir, or -1 where the walk stopped, which it has reported.
+// The order matches walk_level's, with the folder it came from beside.
+static int visit(const char *dir, const list_entry *listed, // NOLINT(misc-no-recursion)
+		 const char *saved, const char *cmdline) // NOLINT(bugprone-easily-swappable-parameters)
 {
-	char saved[PATH_BUFFER];   // where we came from; we go back there
 	char entered[PATH_BUFFER]; // read to prove the path fits and is dir
 	list_entry entry;
 	list_handle list = nullptr;
 	list_step step;
 
-	if (cwd_read(saved, sizeof saved) != 0) {
-		say(LINE_GETCWD, nullptr);
-		return -1;
-	}
-	// Where the interpreter cannot run in the start directory, it cannot
-	// run anywhere below it either: paths below begin the same way.
-	if (strcmp(dir, START_DIR) == 0 && !path_runs_commands(saved)) {
-		say(LINE_UNC, nullptr);
-		return -1;
-	}
 	if (cwd_change(dir) != 0) {
 		say(LINE_CHDIR, dir);
 		return -1;
@@ -90,12 +83,11 @@ static int walk_level(const char *dir, const list_entry *listed, // NOLINT(misc-
 		}
 		if (is_dot_or_dotdot(entry.name))
 			continue;
-		int status = walk_level(entry.name, &entry, cmdline);
-		if (status != 0) {
+		if (walk_level(entry.name, &entry, cmdline) != 0) {
 			// The walk is over; stay where the failure happened
 			// and say nothing more.
 			list_close(list);
-			return status;
+			return -1;
 		}
 	}
 	if (list != nullptr)
@@ -105,8 +97,36 @@ static int walk_level(const char *dir, const list_entry *listed, // NOLINT(misc-
 		say(LINE_LIST_BROKEN, nullptr);
 		return -1;
 	}
+	return 0;
+}
 
-	if (cwd_change(saved) != 0) {
+// One level of the walk: dir is the name to enter, listed the listing
+// entry it came from (null for the start).  Recursive by design, one level
+// per directory on the way down, the depth bounded by the path limit.
+static int walk_level(const char *dir, const list_entry *listed, // NOLINT(misc-no-recursion)
+		      const char *cmdline)
+{
+	char saved[PATH_BUFFER]; // where we came from; we go back there
+	folder_mark back;        // and hold on to it while we are below
+
+	if (cwd_read(saved, sizeof saved) != 0) {
+		say(LINE_GETCWD, nullptr);
+		return -1;
+	}
+	// Where the interpreter cannot run in the start directory, it cannot
+	// run anywhere below it either: paths below begin the same way.
+	if (strcmp(dir, START_DIR) == 0 && !path_runs_commands(saved)) {
+		say(LINE_UNC, nullptr);
+		return -1;
+	}
+	cwd_mark(&back);
+	if (visit(dir, listed, saved, cmdline) != 0) {
+		cwd_release(&back);
+		return -1;
+	}
+	// By the hold, not by the path: the command may have moved or
+	// removed what the path names, or the user may not search it.
+	if (cwd_return(&back, saved) != 0) {
 		say(LINE_CHDIR, saved);
 		return -1;
 	}

@@ -273,28 +273,33 @@ TEST(kovrin, walks_non_ascii_folders_by_their_own_names_in_order)
 // command in an earlier sibling removes it.  The error line names it as
 // the listing gave it, format directives and Japanese bytes as they stand,
 // but a control character as "?", so that the line stays one line and the
-// name cannot drive the terminal.
+// name cannot drive the terminal: C0 and DEL in every line, and in a UTF-8
+// line the C1 controls (here CSI and NEL) and the line separator too.  In
+// a Shift_JIS line the bytes of those are lead bytes, and stay.
 TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 {
+	static const char C1[] = "x\u009b2J\u0085y\u2028z";
 	static const struct {
 		const char *name;      // UTF-8
 		const char *locale;    // LANG for the run, or null
 		bool utf8_line;        // the POSIX build writes UTF-8
 		const char *shown;     // in the line, where not the name
 		const char *western;   // there on code page 1252, in Shift_JIS
+		bool posix_only;       // no Windows call makes it, or no
+				       // Windows line shows it so
 	} victims[] = {
-		{"v%s%n%x", nullptr, false, nullptr, nullptr},
-		{"表示", nullptr, false, nullptr, nullptr},
-		{"表示", "LANG=ja_JP.UTF-8", true, nullptr, nullptr},
-		{"mé", nullptr, false, nullptr, "m?"},
-		// Names no Windows call makes.
-		{"n\nl", nullptr, false, "n?l", nullptr},
-		{"e\x1b]0;pwned\x07\x7f", nullptr, false, "e?]0;pwned??", nullptr},
+		{"v%s%n%x", nullptr, false, nullptr, nullptr, false},
+		{"表示", nullptr, false, nullptr, nullptr, false},
+		{"表示", "LANG=ja_JP.UTF-8", true, nullptr, nullptr, false},
+		{"mé", nullptr, false, nullptr, "m?", false},
+		{"n\nl", nullptr, false, "n?l", nullptr, true},
+		{"e\x1b]0;pwned\x07\x7f", nullptr, false, "e?]0;pwned??", nullptr, true},
+		{C1, "LANG=C.UTF-8", true, "x?2J?y?z", nullptr, false},
+		{C1, nullptr, false, nullptr, nullptr, true},
 	};
 	for (const auto &v : victims) {
 		SCOPED_TRACE(std::string(v.name) + " " + (v.locale ? v.locale : ""));
-		if (!code_page_holds(v.name) ||
-		    (v.shown != nullptr && target_is_windows()))
+		if (!code_page_holds(v.name) || (v.posix_only && target_is_windows()))
 			continue;
 		fixture fx;
 		std::string root = fx.root_text();

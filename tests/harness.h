@@ -36,6 +36,9 @@ struct run_options {
 	// The command line after the program's name as it stands, in place of
 	// args quoted one by one; Windows only.
 	std::string line;
+	// Started with SIGCHLD ignored, as some daemons and supervisors start
+	// their children; POSIX only.
+	bool ignore_sigchld = false;
 };
 
 // Starts program with args (argv[1] on) in the folder cwd, with standard

@@ -62,6 +62,12 @@ static pid_t start(const std::string &program,
 	if (dup2(out_fd, 1) < 0 || (in_fd >= 0 && dup2(in_fd, 0) < 0))
 		fail_child("dup2");
 	set_environment(opt.env);
+	// Entered before the change of user, so that a case can start the
+	// program in a folder whose parents its user may not search.
+	if (chdir(cwd.c_str()) != 0)
+		fail_child(cwd.c_str());
+	if (opt.ignore_sigchld && signal(SIGCHLD, SIG_IGN) == SIG_ERR)
+		fail_child("ignoring SIGCHLD");
 	if (opt.unprivileged && geteuid() == 0) {
 		if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 ||
 		    setuid(NOBODY) != 0)
@@ -75,8 +81,6 @@ static pid_t start(const std::string &program,
 		if (setrlimit(RLIMIT_NPROC, &rl) != 0)
 			fail_child("setrlimit");
 	}
-	if (chdir(cwd.c_str()) != 0)
-		fail_child(cwd.c_str());
 	execv(program.c_str(), argv.data());
 	fail_child(program.c_str());
 	return -1;

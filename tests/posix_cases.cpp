@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -12,6 +13,8 @@
 #include "fixture.h"
 #include "harness.h"
 #include "harness_posix.h"
+
+using args_t = std::vector<std::string>;
 
 // Copies of kovrin and the probe where uid 65534 may run them.
 static std::string user_copies(const fixture &fx)
@@ -94,20 +97,150 @@ TEST(kovrin_posix, ends_by_the_interrupt_that_ended_the_command)
 	}
 }
 
-// The way back is by the full path saved on entry: when the command moved
-// that directory away, the walk stops there and names the path.
-TEST(kovrin_posix, stops_when_the_way_back_is_gone)
+// Each level goes back to the folder it came from by a descriptor taken
+// before it went down: when the command moved that folder out of the
+// tree, the walk comes back to it all the same and goes on.
+TEST(kovrin_posix, comes_back_to_a_folder_the_command_moved_away)
 {
-	fixture fx("a/ a/c/ a/c/marker");
+	fixture fx("a/ a/c/ a/c/marker b/");
+	fs::path moved = fx.base / "moved";
+	std::vector<fs::path> expected = walk_order(fx.root);
 
 	run_result r = run_program(
 		kovrin_program(),
-		{"probe pwd; test -f marker && mv ../../a ../../z"},
+		{"probe pwd; test -f marker && mv ../../a " + moved.string()},
 		fx.root.string());
 
-	EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / "a", fx.root / "a/c"}) +
-				 chdir_error((fx.root / "a").string()));
-	EXPECT_EQ(r.status, 255);
+	EXPECT_EQ(r.out, cwd_lines(expected));
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(fs::is_directory(moved / "c")) << "nothing was moved";
+}
+
+// A command that removes the folder it ran in, the start folder too, ends
+// the walk of that folder and nothing else: there is nothing left below
+// it, and the way back is by the descriptor, not by a path that is gone.
+TEST(kovrin_posix, goes_on_after_a_command_removes_the_folder_it_ran_in)
+{
+	static const struct {
+		const char *tree;
+		const char *removed; // below the start, "" for the start itself
+	} trees[] = {
+		{"a/ a/x/ b/ remove-me", ""},
+		{"a/ a/x/ a/remove-me b/ b/y/", "a"},
+	};
+	for (const auto &t : trees) {
+		SCOPED_TRACE(t.tree);
+		fixture fx(t.tree);
+		fs::path removed = *t.removed ? fx.root / t.removed : fx.root;
+		std::vector<fs::path> expected;
+		for (const fs::path &p : walk_order(fx.root))
+			if (p == removed || p.parent_path() != removed)
+				expected.push_back(p);
+		if (removed == fx.root)
+			expected = {fx.root};
+
+		run_result r = run_program(
+			kovrin_program(),
+			{"probe pwd; if test -f remove-me; then cd .. && rm -rf \"$OLDPWD\"; fi"},
+			fx.root.string());
+
+		EXPECT_EQ(r.out, cwd_lines(expected));
+		EXPECT_EQ(r.status, 0);
+		EXPECT_FALSE(fs::exists(removed)) << "nothing was removed";
+	}
+}
+
+// Started in a folder whose parent its user may not search, as after
+// "sudo -u" from a private home: the way back needs no path.
+TEST(kovrin_posix, walks_the_whole_tree_below_a_parent_the_user_cannot_search)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "only root can start a user below such a parent";
+	fixture fx;
+	std::string bin = user_copies(fx);
+	fs::path inner = fx.base / "private/inner";
+	for (const char *d : {"a/x", "b"})
+		fs::create_directories(inner / d);
+	fs::permissions(fx.base / "private", fs::perms::owner_all);
+
+	run_options as_user;
+	as_user.unprivileged = true;
+	run_result r = run_program(bin + "/kovrin", {bin + "/probe", "pwd"},
+				   inner.string(), as_user);
+
+	EXPECT_EQ(r.out, cwd_lines(walk_order(inner)));
+	EXPECT_EQ(r.status, 0);
+}
+
+// A parent that ignores SIGCHLD passes that on to kovrin: kovrin must
+// still see its shell end, and the shell its own commands.
+TEST(kovrin_posix, sees_every_command_end_when_started_with_sigchld_ignored)
+{
+	fixture fx("a/ a/b/ c/");
+	std::string each;
+	run_options ignoring;
+	ignoring.ignore_sigchld = true;
+
+	run_result r = run_program(kovrin_program(),
+				   {"probe pwd; sh -c 'exit 3'; probe args $?"},
+				   fx.root.string(), ignoring);
+
+	for (const fs::path &p : walk_order(fx.root))
+		each += cwd_lines({p}) + "[3]\n";
+	EXPECT_EQ(r.out, each);
+	EXPECT_EQ(r.status, 0);
+}
+
+// The descriptors kovrin holds to come back by are its own: every command
+// sees exactly those it would see started by hand.
+TEST(kovrin_posix, hands_no_descriptor_of_its_own_to_the_commands)
+{
+	fixture fx("a/ a/b/ a/b/c/");
+	run_result alone = run_program(probe_program(), {"fds"},
+				       fx.root.string());
+	std::string each;
+	for (size_t i = 0; i < walk_order(fx.root).size(); i++)
+		each += alone.out;
+
+	run_result r = run_program(kovrin_program(), {"probe", "fds"},
+				   fx.root.string());
+
+	EXPECT_EQ(alone.out.substr(0, 9), "[0][1][2]");
+	EXPECT_EQ(r.out, each);
+	EXPECT_EQ(r.status, 0);
+}
+
+// kovrin's own lines that could not be written are no success: the usage
+// to a full disk or a closed standard output ends with -1.
+TEST(kovrin_posix, fails_when_its_usage_cannot_be_written)
+{
+	static const struct {
+		args_t args;
+		const char *redirection;
+		int status;
+	} runs[] = {
+		{{}, ">/dev/full", 255},
+		{{"--help"}, ">/dev/full", 255},
+		{{"--version"}, ">&-", 255},
+		{{"--help"}, ">&-", 255},
+		{{"--help"}, ">/dev/null", 0},
+	};
+	for (const auto &run : runs) {
+		std::string shown;
+		for (const std::string &a : run.args)
+			shown += a + " ";
+		SCOPED_TRACE(shown + run.redirection);
+		fixture fx;
+		args_t args = {"-c", std::string("exec \"$0\" \"$@\" ") +
+					     run.redirection,
+			       kovrin_program()};
+		args.insert(args.end(), run.args.begin(), run.args.end());
+
+		run_result r = run_program("/bin/sh", args, fx.root.string());
+
+		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.status, run.status);
+	}
 }
 
 // Mode 0311 lets the walk enter a folder but not list it: the command runs

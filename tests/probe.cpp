@@ -16,6 +16,8 @@
 //                        nothing: the tree itself shows where it ran
 //   probe touch NAME     prints the working directory, makes file NAME
 //                        and waits to be interrupted (at most 30 s)
+//   probe fds            prints the numbers of its open descriptors in
+//                        brackets, in order; POSIX only
 //   probe /c LINE...     prints each argument in brackets, "/c" first:
 //                        how an interpreter named by COMSPEC is called;
 //                        but "probe /c mark" marks, as "probe mark"
@@ -25,16 +27,45 @@
 
 #include <unistd.h>
 
+#ifndef _WIN32
+#include <dirent.h>
+#endif
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
+
+// The descriptors open in this process, but the one that lists them.
+static void print_fds()
+{
+#ifndef _WIN32
+	DIR *d = opendir("/proc/self/fd");
+	std::vector<int> fds;
+
+	if (d == nullptr) {
+		printf("(no /proc/self/fd)\n");
+		return;
+	}
+	for (const dirent *e; (e = readdir(d)) != nullptr;)
+		if (e->d_name[0] != '.' && atoi(e->d_name) != dirfd(d))
+			fds.push_back(atoi(e->d_name));
+	closedir(d);
+	std::sort(fds.begin(), fds.end());
+	for (int fd : fds)
+		printf("[%d]", fd);
+#endif
+	printf("\n");
+}
 
 static void print_cwd()
 {
@@ -56,6 +87,10 @@ int main(int argc, char **argv)
 		for (int i = verb == "args" ? 2 : 1; i < argc; i++)
 			printf("[%s]", argv[i]);
 		printf("\n");
+		return 0;
+	}
+	if (verb == "fds") {
+		print_fds();
 		return 0;
 	}
 	if (verb == "mark") {
