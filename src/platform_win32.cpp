@@ -53,15 +53,35 @@ static int ansi_exact(const wchar_t *wide, char *buf, int size)
 	return round_trips(wide, (int)len + 1, buf, size) ? 0 : -1;
 }
 
+// Whether Windows reads name as a DOS device: CON, PRN, AUX, NUL, COM1 to
+// COM9 and LPT1 to LPT9 (the digits ¹, ² and ³ too), CONIN$ and CONOUT$,
+// in any case, alone or before an extension or blanks.
+static bool names_a_device(const wchar_t *name)
+{
+	static const wchar_t *const DEVICES[] = {L"CON", L"PRN", L"AUX", L"NUL",
+						 L"CONIN$", L"CONOUT$"};
+	size_t n = wcscspn(name, L". ");
+
+	for (const wchar_t *device : DEVICES)
+		if (n == wcslen(device) && _wcsnicmp(name, device, n) == 0)
+			return true;
+	return n == 4 &&
+	       (_wcsnicmp(name, L"COM", 3) == 0 || _wcsnicmp(name, L"LPT", 3) == 0) &&
+	       ((name[3] >= L'1' && name[3] <= L'9') ||
+		wcschr(L"\u00b9\u00b2\u00b3", name[3]) != nullptr);
+}
+
 // Windows drops trailing dots and blanks from every name in a path, so a
 // name that ends in one does not reach its directory.  A name with path
 // syntax in it, as Wine and shares pass host names through, is split at
-// "\" or "/", or taken for a stream, a wildcard or a redirection.
+// "\" or "/", or taken for a stream, a wildcard or a redirection; and a
+// device's name reaches the device.
 static bool reached_by_name(const wchar_t *name)
 {
 	size_t n = wcslen(name);
 
-	if (n == 0 || name[n - 1] == L'.' || name[n - 1] == L' ')
+	if (n == 0 || name[n - 1] == L'.' || name[n - 1] == L' ' ||
+	    names_a_device(name))
 		return false;
 	for (; *name != L'\0'; name++)
 		if (*name < L' ' || wcschr(L"\\/:*?\"<>|", *name) != nullptr)
