@@ -6,8 +6,6 @@
 #ifndef KOVRIN_PLATFORM_H
 #define KOVRIN_PLATFORM_H
 
-#include <cstdint>
-
 #include "messages.h"
 
 // Every path buffer and the command line hold this many bytes: the Windows
@@ -55,11 +53,11 @@ bool cwd_is_listed(const list_entry *entry);
 // Changes the working directory to path, relative or full.  Returns 0 or -1.
 int cwd_change(const char *path);
 
-// The folder a level came from, held open while the level is below it:
-// on POSIX a descriptor, on Windows a handle, never inherited by a
-// command.  held is -1 where no hold could be taken.
+// The folder a level came from, held while the level is below it, never
+// inherited by a command: on POSIX a descriptor, -1 for none.  Windows
+// needs no hold and leaves it at -1.
 struct folder_mark {
-	intptr_t held;
+	int fd;
 };
 
 // Takes hold of the working directory.  Where it cannot, the way back is
@@ -70,8 +68,9 @@ void cwd_mark(folder_mark *mark);
 // marked, and lets go of it.  On POSIX by the hold, so that a path that
 // no longer leads there (a parent the user cannot search, a folder moved
 // or removed) does not matter; on Windows, whose calls need a path, by
-// path, which the hold keeps from being renamed or removed.  Returns 0,
-// or -1 when even that fails.
+// path, which Windows keeps leading there: no folder that holds the
+// working directory can be renamed or removed.  Returns 0, or -1 when
+// even that fails.
 int cwd_return(folder_mark *mark, const char *path);
 
 // Lets go of mark without going back: the walk has stopped.

@@ -50,7 +50,7 @@ static const int HOLD_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 void cwd_mark(folder_mark *mark)
 {
-	mark->held = open(".", HOLD_FLAGS);
+	mark->fd = open(".", HOLD_FLAGS);
 }
 
 // fchdir needs only the right to search the folder itself, not any folder
@@ -58,22 +58,20 @@ void cwd_mark(folder_mark *mark)
 // removed is gone for the walk, and going back to it is no failure.
 int cwd_return(folder_mark *mark, const char *path)
 {
-	int fd = (int)mark->held;
 	int status;
 
-	if (fd < 0)
+	if (mark->fd < 0)
 		return chdir(path) == 0 ? 0 : -1;
-	status = fchdir(fd) == 0 ? 0 : -1;
-	(void)close(fd);
-	mark->held = -1;
+	status = fchdir(mark->fd) == 0 ? 0 : -1;
+	cwd_release(mark);
 	return status;
 }
 
 void cwd_release(folder_mark *mark)
 {
-	if (mark->held >= 0)
-		(void)close((int)mark->held);
-	mark->held = -1;
+	if (mark->fd >= 0)
+		(void)close(mark->fd);
+	mark->fd = -1;
 }
 
 // The listing's own entry type decides.  A symbolic link is a link, not a

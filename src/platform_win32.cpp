@@ -1,8 +1,8 @@
 // The walk's calls on Windows for names: the working directory and the
 // listing read in UTF-16 and held in the ANSI code page only where that
-// page names them exactly, the runtime's _chdir by those bytes, and the
-// hold on each folder to go back to.  The interpreter, the command line
-// and the lines have files of their own.
+// page names them exactly, and the runtime's _chdir by those bytes, the
+// way back included.  The interpreter, the command line and the lines
+// have files of their own.
 //
 // The ANSI calls would convert a name with best-fit mappings ("¥" becomes
 // "\", "é" becomes "e"), and Windows drops trailing dots and blanks from a
@@ -281,34 +281,25 @@ int cwd_change(const char *path)
 	return _chdir(path) == 0 ? 0 : -1;
 }
 
-// The hold is a handle that lets others read and write in the folder but
-// not remove or rename it, so that the path the way back takes stays the
-// folder's own.  Windows already keeps every folder above the working
-// directory so while the walk is below it; Wine does not.  Not inherited:
-// it is made without inheritable security attributes.
+// SetCurrentDirectory takes only a path, and needs no hold to find the
+// folder by it: Windows keeps every folder that holds the working
+// directory from being renamed or removed (a move or rd of one fails with
+// a sharing violation, under Wine too), so the saved path still leads
+// there when the walk comes back.  No handle is taken.
 void cwd_mark(folder_mark *mark)
 {
-	HANDLE h = CreateFileW(L".", FILE_LIST_DIRECTORY | FILE_TRAVERSE,
-			       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-			       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-
-	mark->held = h == INVALID_HANDLE_VALUE ? -1 : (intptr_t)h;
+	mark->fd = -1;
 }
 
-// SetCurrentDirectory takes only a path: back by the path the hold keeps.
 int cwd_return(folder_mark *mark, const char *path)
 {
-	int status = cwd_change(path);
-
-	cwd_release(mark);
-	return status;
+	(void)mark;
+	return cwd_change(path);
 }
 
 void cwd_release(folder_mark *mark)
 {
-	if (mark->held != -1)
-		CloseHandle((HANDLE)mark->held);
-	mark->held = -1;
+	(void)mark;
 }
 
 static void copy_entry(const WIN32_FIND_DATAW *found, list_entry *entry)

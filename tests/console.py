@@ -30,8 +30,13 @@ ENCODING = {1252: "cp1252", 932: "cp932", 65001: "utf-8"}[CODE_PAGE]
 BANNER = "kovrin 0.06  Copyright (C) 2026 the kovrin developers"
 USAGE = "実行したい場所に移動して kovrin <実行するコマンド...>"
 FAILED = "でエラー"
-# A folder name beyond ASCII that the system's code page holds exactly.
-VICTIM = {1252: "mé", 932: "m表示", 65001: "m한국어"}[CODE_PAGE]
+# Folder names beyond ASCII that the system's code page holds exactly, and
+# how the error line shows each: as it is, but where a UTF-8 system holds
+# C1 controls (CSI, NEL) and the line separator, each as "?", which no
+# terminal takes for an escape or a line break.
+VICTIMS = {1252: [("mé", "mé")], 932: [("m表示", "m表示")],
+           65001: [("m한국어", "m한국어"),
+                   ("x\u009b2J\u0085y\u2028z", "x?2J?y?z")]}[CODE_PAGE]
 
 failures = []
 
@@ -110,17 +115,18 @@ def run_cases(work):
 
     # An error line naming a folder beyond ASCII: the command in "a",
     # listed before it, removes it; "z" after it is never reached.
-    tree = os.path.join(work, "tree")
-    for d in ("a", VICTIM, "z"):
-        os.makedirs(os.path.join(tree, d))
-    with open(os.path.join(tree, "a", "victim"), "wb") as f:
-        f.write(VICTIM.encode(ENCODING) + b"\n")
     os.environ["PATH"] = os.path.dirname(PROBE) + ":" + os.environ["PATH"]
-    status, out = on_terminal(kovrin(windows_path(PROBE), "unlink-sib"),
-                              tree)
-    lines = [l for l in as_text(out) if l]
-    check("error_line_naming_a_folder_reads_right_on_a_console",
-          (status, lines[-1:]), (255, [f'_chdir("{VICTIM}"){FAILED}']))
+    for i, (victim, shown) in enumerate(VICTIMS):
+        tree = os.path.join(work, f"tree{i}")
+        for d in ("a", victim, "z"):
+            os.makedirs(os.path.join(tree, d))
+        with open(os.path.join(tree, "a", "victim"), "wb") as f:
+            f.write(victim.encode(ENCODING) + b"\n")
+        status, out = on_terminal(kovrin(windows_path(PROBE), "unlink-sib"),
+                                  tree)
+        lines = [l for l in as_text(out) if l]
+        check(f"error_line_naming_{ascii(victim)}_reads_right_on_a_console",
+              (status, lines[-1:]), (255, [f'_chdir("{shown}"){FAILED}']))
 
     if CODE_PAGE != 932:
         return

@@ -141,6 +141,128 @@ TEST(kovrin_windows, runs_the_commands_with_cmd_where_comspec_is_unset_or_unusab
 	}
 }
 
+// A COMSPEC that is no full path Windows completes from the working
+// directory, which is every folder of the walk, or from the current
+// drive: it is not used, and a cmd.exe planted in the tree never runs in
+// place of the interpreter.  The planted one is the probe, which would
+// show "[/c]" and the line.
+TEST(kovrin_windows, never_runs_a_cmd_exe_planted_in_the_tree_whatever_comspec_says)
+{
+	fixture fx("a/");
+	fs::copy_file(probe_program(), fx.root / "a" / "cmd.exe");
+	std::string root = fx.root.string();
+	const std::string comspecs[] = {
+		"cmd.exe",
+		"a\\cmd.exe",
+		root.substr(2) + "\\a\\cmd.exe", // from the root of the drive
+		root.substr(0, 2) + "cmd.exe",    // in the drive's own folder
+	};
+	for (const std::string &comspec : comspecs) {
+		SCOPED_TRACE("COMSPEC=" + comspec);
+		run_options opt;
+		opt.env = {"COMSPEC=" + comspec};
+
+		run_result r = run_program(kovrin_program(), {"probe", "pwd"},
+					   root, opt);
+
+		EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / "a"}));
+		EXPECT_EQ(r.status, 0);
+	}
+}
+
+// kovrin started by cmd.exe from a batch file, its path written with
+// quotes in ways that cmd.exe reads as one path and the runtime does not:
+// the command would be a piece of the path, or the usage would answer a
+// line that holds a command.  Each is refused with one line; the whole
+// path in one pair of quotes runs exactly the command.
+TEST(kovrin_windows, runs_exactly_the_command_or_refuses_however_a_batch_file_quotes_its_path)
+{
+	fixture fx;
+	const std::string base = fx.base.string();
+	for (const char *dir : {"e y", "bin"}) {
+		fs::create_directory(fx.base / dir);
+		fs::copy_file(kovrin_program(), fx.base / dir / "kovrin.exe");
+	}
+	// The batch file's status is kovrin's, which it also shows.
+	const struct {
+		std::string line;
+		std::string out;
+		int status;
+	} starts[] = {
+		{base + "\\\"e y\"\\kovrin.exe echo hi", bad_character_error() + "status -1\r\n", -1},
+		{"\"" + base + "\\e y\"\\kovrin.exe echo hi", bad_character_error() + "status -1\r\n", -1},
+		{base + "\\bin\\\"kovrin.exe\" echo hi", bad_character_error() + "status -1\r\n", -1},
+		{"\"" + base + "\\e y\\kovrin.exe\" echo hi", "hi \r\nstatus 0\r\n", 0},
+	};
+	char system_folder[MAX_PATH];
+	ASSERT_GT(GetSystemDirectoryA(system_folder, MAX_PATH), 0u);
+	for (const auto &start : starts) {
+		SCOPED_TRACE(start.line);
+		fs::path batch = fx.base / "start.bat";
+		std::ofstream(batch, std::ios::binary)
+			<< "@" << start.line << "\r\n@echo status %ERRORLEVEL%\r\n";
+
+		run_result r = run_program(std::string(system_folder) + "\\cmd.exe",
+					   {"/c", batch.string()}, fx.root.string());
+
+		EXPECT_EQ(r.out, start.out);
+		EXPECT_EQ(r.status, start.status);
+	}
+}
+
+// COMSPEC is used only as a drive path or a UNC one, and the start only
+// as a drive path (a UNC one gets a line of its own); every other form is
+// completed from the working directory or the current drive, or is a
+// device path or a relative form in which cmd.exe cannot stand.
+TEST(kovrin_windows, tells_drive_and_unc_paths_from_every_other_form)
+{
+	static const struct {
+		const wchar_t *path;
+		bool drive, unc;
+	} paths[] = {
+		{L"C:\\", true, false},
+		{L"z:/tmp", true, false},
+		{L"C:\\Program Files\\cmd.exe", true, false},
+		{L"\\\\server\\share\\cmd.exe", false, true},
+		{L"//server/share", false, true},
+		{L"\\\\?\\UNC\\server\\share", false, true},
+		{L"\\\\?\\unc\\server\\share", false, true},
+		{L"\\\\?\\C:\\proj", false, false},
+		{L"\\\\.\\C:\\proj", false, false},
+		{L"\\\\?\\unix\\home\\user", false, false},
+		{L"unix\\home\\user", false, false},
+		{L"cmd.exe", false, false},
+		{L"bin\\cmd.exe", false, false},
+		{L"\\Windows\\cmd.exe", false, false},
+		{L"C:cmd.exe", false, false},
+		{L"1:\\x", false, false},
+		{L"\\\\", false, false},
+		{L"", false, false},
+	};
+	for (const auto &p : paths) {
+		SCOPED_TRACE(narrow(p.path, CP_UTF8));
+		EXPECT_EQ(is_drive_path(p.path), p.drive);
+		EXPECT_EQ(is_unc_path(p.path), p.unc);
+	}
+}
+
+// The walk goes back by the path it saved, which Windows keeps leading to
+// the folder: no command can move away a folder that holds the working
+// directory.  The move fails as for any folder in use.
+TEST(kovrin_windows, goes_back_by_the_saved_path_which_no_command_can_move_away)
+{
+	fixture fx("a/ a/c/ a/c/marker b/");
+
+	run_result r = run_program(
+		kovrin_program(),
+		{"probe pwd & if exist marker move ..\\..\\a ..\\..\\z >nul 2>&1"},
+		fx.root.string());
+
+	EXPECT_EQ(r.out, cwd_lines(walk_order(fx.root)));
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(fs::is_directory(fx.root / "a/c")) << "a was moved away";
+}
+
 // A row of a table for code page code_page, 0 for any, or NOT_UTF8 for
 // any but UTF-8, which holds every name exactly.
 enum { NOT_UTF8 = 1 };
@@ -554,6 +676,14 @@ TEST(kovrin_windows, enters_by_the_exact_name_else_the_short_name_else_stops)
 		{0, L"<|>", L"____~1Q2", "____~1Q2", true},
 		{0, L"lf\n", L"LF_~~1Q2", "LF_~~1Q2", true},
 		{0, L"tab\t", L"", "tab\t", false},
+		// A device's name reaches the device, never the folder.
+		{0, L"CON", L"", "CON", false},
+		{0, L"nul.txt", L"", "nul.txt", false},
+		{0, L"conin$", L"", "conin$", false},
+		{0, L"Com1.longer", L"COM1~1.LON", "COM1~1.LON", true},
+		{0, L"lpt9 .d", L"LPT9_~1.D", "LPT9_~1.D", true},
+		{0, L"CONSOLE", L"", "CONSOLE", true},
+		{0, L"com10", L"", "com10", true},
 	};
 	for (const auto &n : names) {
 		if (!row_applies(n.code_page))
@@ -614,6 +744,22 @@ TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
 		{0, L"\"C:\\t\\\ud55c\\kovrin.exe\" dir", {"C:\\t\\?\\kovrin.exe", "dir"}, true},
 		{0, L"k a\\\"b \"c d\" e\\\\\"f g\" h\\\\i \"\"",
 		 {"k", "a\"b", "c d", "e\\f g", "h\\\\i", ""}, true},
+		// The program name must end where the runtime ends it and the
+		// shell that found the program too; else no argument can be
+		// trusted.  Quoted, it ends at its closing quote on real Windows,
+		// at the next blank outside quotes under Wine: both are refused.
+		{0, L"\"k:\\e y\\kovrin.exe\" echo hi", {"k:\\e y\\kovrin.exe", "echo", "hi"}, true},
+		{0, L"\"k:\\e y\\kovrin.exe\"\techo", {"k:\\e y\\kovrin.exe", "echo"}, true},
+		{0, L"\"k:\\kovrin.exe\"", {"k:\\kovrin.exe"}, true},
+		{0, L"kovrin", {"kovrin"}, true},
+		{0, L"\"k:\\e y\"\\kovrin.exe echo hi", {"k:\\e y", "\\kovrin.exe", "echo", "hi"}, false},
+		{0, L"\"k:\\e y\"\\kovrin.exe echo hi", {"k:\\e y\\kovrin.exe", "echo", "hi"}, false},
+		{0, L"\"k:\\e y\"\\kovrin.exe", {"k:\\e y\\kovrin.exe"}, false},
+		{0, L"k:\\\"e y\"\\kovrin.exe echo hi", {"k:\\\"e", "y\\kovrin.exe", "echo", "hi"}, false},
+		{0, L"k:\\\"kovrin.exe\" echo hi", {"k:\\\"kovrin.exe\"", "echo", "hi"}, false},
+		{0, L"k:\\\"kovrin.exe\" echo hi", {"k:\\kovrin.exe echo hi"}, false},
+		{0, L"\"k:\\e y\\kovrin.exe echo hi", {"k:\\e y\\kovrin.exe echo hi"}, false},
+		{0, L"\"k:\\kovrin.exe", {"k:\\kovrin.exe"}, false},
 		{0, L"k \"a\"\"b c\"", {"k", "a\"b c"}, true},
 		{0, L"k \"a\"\"b c\"", {"k", "a\"b", "c"}, false},
 		{0, L"k a\"\"b \"a\"\"\" b", {"k", "ab", "a\"", "b"}, true},
