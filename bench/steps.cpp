@@ -1,11 +1,14 @@
-// steps [--no-spawn] [--getdents]: walks the working directory the way
-// kovrin does (read the path, enter, read it again, run ":" through
-// system(), list, walk each subdirectory, go back by the saved path) and
-// prints the time each step took per directory.  With --no-spawn the
-// interpreter is not started, which shows what the same steps cost when
-// no start has cooled the caches in between.  With --getdents the listing
-// reads getdents64 into a small buffer on the stack instead of going
-// through opendir, which allocates a 32 KB buffer and calls fstat.  Linux.
+// steps [--no-spawn] [--getdents] [--by-path]: walks the working
+// directory the way kovrin does (read the path, hold the folder by a
+// descriptor, enter, read it again, run ":" through system(), list, walk
+// each subdirectory, go back by the descriptor) and prints the time each
+// step took per directory.  With --no-spawn the interpreter is not
+// started, which shows what the same steps cost when no start has cooled
+// the caches in between.  With --getdents the listing reads getdents64
+// into a small buffer on the stack instead of going through opendir,
+// which allocates a 32 KB buffer and calls fstat.  With --by-path the way
+// back is chdir by the saved path, and no descriptor is taken, as kovrin
+// went back before.  Linux.
 
 #include <sys/syscall.h>
 
@@ -25,13 +28,14 @@ static const int NAME_SIZE = 260;
 // Enough for the entries of a small directory in one getdents64 call.
 static const int GETDENTS_BUFFER = 2048;
 
-enum step { GETCWD_1, CHDIR_IN, GETCWD_2, LIST, CHDIR_BACK, STEPS };
-static const char *const step_names[STEPS] = {
-	"getcwd", "chdir in", "getcwd again", "list", "chdir back by path"};
+enum step { GETCWD_1, HOLD, CHDIR_IN, GETCWD_2, LIST, BACK, STEPS };
+static const char *step_names[STEPS] = {
+	"getcwd", "open a hold", "chdir in", "getcwd again", "list",
+	"back (fchdir, close)"};
 
 static double spent[STEPS];
 static long dirs;
-static bool spawn = true, raw_listing = false;
+static bool spawn = true, raw_listing = false, by_path = false;
 
 static double now()
 {
@@ -90,17 +94,21 @@ static void walk(const char *dir) // NOLINT(misc-no-recursion)
 	char saved[NAME_SIZE], entered[NAME_SIZE];
 	char names[MAX_CHILDREN][NAME_SIZE];
 	double t[GETCWD_2 + 2]; // at the start and after each of the first steps
+	int hold = -1;
 
 	t[0] = now();
 	if (getcwd(saved, sizeof saved) == nullptr)
 		return;
 	t[1] = now();
-	if (chdir(dir) != 0)
+	if (!by_path && (hold = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0)
 		return;
 	t[2] = now();
-	if (getcwd(entered, sizeof entered) == nullptr)
+	if (chdir(dir) != 0)
 		return;
 	t[3] = now();
+	if (getcwd(entered, sizeof entered) == nullptr)
+		return;
+	t[4] = now();
 	if (spawn && system(":") == -1) // NOLINT(cert-env33-c): the point of it
 		return;
 	dirs++;
@@ -112,9 +120,9 @@ static void walk(const char *dir) // NOLINT(misc-no-recursion)
 	for (int i = 0; i < n; i++)
 		walk(names[i]);
 	double back = now();
-	if (chdir(saved) != 0)
+	if (by_path ? chdir(saved) != 0 : fchdir(hold) != 0 || close(hold) != 0)
 		return;
-	spent[CHDIR_BACK] += now() - back;
+	spent[BACK] += now() - back;
 }
 
 int main(int argc, char **argv)
@@ -124,11 +132,15 @@ int main(int argc, char **argv)
 			spawn = false;
 		} else if (strcmp(argv[i], "--getdents") == 0) {
 			raw_listing = true;
+		} else if (strcmp(argv[i], "--by-path") == 0) {
+			by_path = true;
 		} else {
-			printf("usage: steps [--no-spawn] [--getdents]\n");
+			printf("usage: steps [--no-spawn] [--getdents] [--by-path]\n");
 			return 2;
 		}
 	}
+	if (by_path)
+		step_names[BACK] = "back (chdir by path)";
 	walk(".");
 	double sum = 0;
 	printf("%ld directories, microseconds per directory%s:\n", dirs,

@@ -21,7 +21,8 @@ extern const char DIR_SEPARATOR;
 
 // One entry of a directory listing: its attribute bits, and the bare name
 // by which the entry itself is reached.  Where no name reaches it (on
-// Windows, a name the ANSI code page cannot hold, with no short name),
+// Windows, a name the ANSI code page cannot hold, or one Windows would
+// read as a path or a device, with no short name that serves instead),
 // reachable is false and name only shows it, as the code page would.
 // Where name is not the entry's own (on Windows, its short name, which
 // need not be unique), aliased is set and volume and index identify the

@@ -1,7 +1,7 @@
-// The walk's calls on Windows for names: the working directory and the
-// listing read in UTF-16 and held in the ANSI code page only where that
-// page names them exactly, and the runtime's _chdir by those bytes, the
-// way back included.  The interpreter, the command line and the lines
+// What the walk asks of Windows: the working directory and the listing,
+// read in UTF-16 and held in the ANSI code page only where that page
+// names them exactly, and the runtime's _chdir by those bytes, the way
+// back included.  The interpreter, the command line and the lines
 // have files of their own.
 //
 // The ANSI calls would convert a name with best-fit mappings ("¥" becomes
@@ -9,7 +9,7 @@
 // path ("x." reaches "x"): either way the bytes name another directory.
 // So every name and path is read wide, converted, and converted back; only
 // when that gives the same UTF-16 are the bytes the name.  A directory no
-// bytes name is reached by its short name, which is ASCII.
+// bytes name is reached by its short name, where that is exact itself.
 
 #include <windows.h>
 
