@@ -20,14 +20,22 @@
 //                        brackets, in order; POSIX only
 //   probe /c LINE...     prints each argument in brackets, "/c" first:
 //                        how an interpreter named by COMSPEC is called;
-//                        but "probe /c mark" marks, as "probe mark"
+//                        but "probe /c mark" marks, as "probe mark"; and
+//                        with KOVRIN_PROBE_RAW=1, on Windows, prints in
+//                        brackets the command line after its first " /c "
+//                        as it came, in UTF-8
+//   probe wargv A...     prints each argument after "wargv" in brackets
+//                        in UTF-8, as the C runtime splits the wide
+//                        command line; Windows only
 //
 // Paths and names are the bytes the system's narrow calls give, so that a
 // Japanese name prints as kovrin sees it.
 
 #include <unistd.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #endif
 
@@ -36,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -67,6 +76,54 @@ static void print_fds()
 	printf("\n");
 }
 
+#ifdef _WIN32
+// The runtime's split of the wide command line.  mingw-w64 declares it
+// for its own start-up only.
+extern "C" int __wgetmainargs(int *argc, wchar_t ***argv, wchar_t ***env,
+			      int glob, int *startup);
+
+static std::string utf8(const wchar_t *w)
+{
+	int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr,
+				    nullptr);
+	std::string s(n > 0 ? (size_t)n : 1, '\0');
+
+	n = WideCharToMultiByte(CP_UTF8, 0, w, -1, &s[0], n, nullptr, nullptr);
+	s.resize(n > 0 ? (size_t)n - 1 : 0);
+	return s;
+}
+
+// The arguments as they were typed, whatever the ANSI code page holds:
+// the wide argv, not the ANSI one.
+static int print_wide_args()
+{
+	int argc = 0, startup = 0;
+	wchar_t **argv = nullptr, **env = nullptr;
+
+	if (__wgetmainargs(&argc, &argv, &env, 0, &startup) != 0 ||
+	    argv == nullptr)
+		return 1;
+	for (int i = 2; i < argc; i++)
+		printf("[%s]", utf8(argv[i]).c_str());
+	printf("\n");
+	return 0;
+}
+
+// What an interpreter was handed after "/c", blanks and quotes as they
+// stand: split again, the line would no longer show them.
+static int print_raw_line()
+{
+	const wchar_t *at = wcsstr(GetCommandLineW(), L" /c ");
+
+	if (at == nullptr) {
+		printf("(no /c)\n");
+		return 1;
+	}
+	printf("[%s]\n", utf8(at + 4).c_str());
+	return 0;
+}
+#endif
+
 static void print_cwd()
 {
 	char buf[4096];
@@ -80,6 +137,13 @@ int main(int argc, char **argv)
 	std::string verb = argc > 1 ? argv[1] : "";
 	std::error_code ec;
 
+#ifdef _WIN32
+	const char *raw = getenv("KOVRIN_PROBE_RAW");
+	if (verb == "/c" && raw != nullptr && strcmp(raw, "1") == 0)
+		return print_raw_line();
+	if (verb == "wargv")
+		return print_wide_args();
+#endif
 	if (verb == "/c" && argc == 3 && std::string(argv[2]) == "mark")
 		verb = "mark";
 
