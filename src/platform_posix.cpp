@@ -144,9 +144,9 @@ static void set_handler(int sig, void (*handler)(int), struct sigaction *old)
 // back, waited for.  system() reports a shell that could not be started
 // as a shell that ended with 127, as for a command it could not find;
 // posix_spawn tells the two apart.  SIGCHLD has its default action here
-// and in the shell whatever the parent left it at: ignored, the kernel
-// would reap the shell before waitpid saw it end, and the shell its own
-// commands.  Returns 0, with the wait status in *status where it could be
+// whatever the parent left it at, and the shell inherits that: ignored,
+// the kernel would reap the shell before waitpid saw it end, and the
+// shell its own commands.  Returns 0, with the wait status in *status where it could be
 // had (a shell that started has run), or -1 when no shell started.
 static int run_shell(const char *cmdline, int *status)
 {
@@ -167,7 +167,6 @@ static int run_shell(const char *cmdline, int *status)
 	sigaddset(&held, SIGCHLD);
 	sigprocmask(SIG_BLOCK, &held, &old_mask);
 	sigemptyset(&defaults);
-	sigaddset(&defaults, SIGCHLD);
 	if (old_int.sa_handler != SIG_IGN)
 		sigaddset(&defaults, SIGINT);
 	if (old_quit.sa_handler != SIG_IGN)
