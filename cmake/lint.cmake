@@ -35,7 +35,8 @@ if(KOVRIN_CPPCHECK)
 		--enable=warning,style,performance,portability
 		--std=c++17 --inline-suppr --error-exitcode=1 --quiet
 		--suppress=missingIncludeSystem
-		-I${PROJECT_SOURCE_DIR}/src -I${PROJECT_BINARY_DIR}/generated)
+		-I${PROJECT_SOURCE_DIR}/src -I${KOVRIN_PLATFORM_INCLUDE}
+		-I${PROJECT_BINARY_DIR}/generated)
 	if(WIN32)
 		if(CMAKE_SIZEOF_VOID_P EQUAL 8)
 			list(APPEND cppcheck_args --platform=win64 -D_WIN32)

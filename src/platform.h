@@ -19,20 +19,21 @@ enum { ENTRY_DIRECTORY = 0x10 };
 // The separator the platform writes between the names of a full path.
 extern const char DIR_SEPARATOR;
 
+// What each platform keeps of a folder beside its name (folder_mark,
+// entry_identity): the build picks the header.
+#include "platform_types.h"
+
 // One entry of a directory listing: its attribute bits, and the bare name
 // by which the entry itself is reached.  Where no name reaches it (on
 // Windows, a name the ANSI code page cannot hold, or one Windows would
 // read as a path or a device, with no short name that serves instead),
 // reachable is false and name only shows it, as the code page would.
-// Where name is not the entry's own (on Windows, its short name, which
-// need not be unique), aliased is set and volume and index identify the
-// entry itself, for cwd_is_listed; POSIX leaves them unused.
+// identity is what the platform needs to prove that the name led to the
+// entry itself, for cwd_is_listed.
 struct list_entry {
 	unsigned int attributes;
 	bool reachable;
-	bool aliased;
-	unsigned long volume;
-	unsigned long long index;
+	entry_identity identity;
 	char name[PATH_BUFFER];
 };
 
@@ -54,24 +55,23 @@ bool cwd_is_listed(const list_entry *entry);
 // Changes the working directory to path, relative or full.  Returns 0 or -1.
 int cwd_change(const char *path);
 
-// The folder a level came from, held while the level is below it, never
-// inherited by a command: on POSIX a descriptor, -1 for none.  Windows
-// needs no hold and leaves it at -1.
-struct folder_mark {
-	int fd;
-};
-
-// Takes hold of the working directory.  Where it cannot, the way back is
-// by the path alone.
-void cwd_mark(folder_mark *mark);
+// Marks the working directory as the folder to come back to: on POSIX a
+// descriptor held on it, on Windows its identity.  Returns 0, or -1 when
+// the mark cannot be had for want of resources (descriptors, memory):
+// the walk could not then come back surely, nor list what lies below.
+// Where the system has no mark to give (no hold without the right to
+// read the folder; a file system without identities), the way back is
+// by the path alone, and that is no failure.
+int cwd_mark(folder_mark *mark);
 
 // Goes back to the folder of mark, whose full path was path when it was
 // marked, and lets go of it.  On POSIX by the hold, so that a path that
 // no longer leads there (a parent the user cannot search, a folder moved
 // or removed) does not matter; on Windows, whose calls need a path, by
-// path, which Windows keeps leading there: no folder that holds the
-// working directory can be renamed or removed.  Returns 0, or -1 when
-// even that fails.
+// path, and then proven the very folder marked: Windows keeps a folder
+// that holds the working directory from being moved, but not a link or
+// junction on the way to it.  Returns 0, or -1 when the way back fails
+// or leads to another folder.
 int cwd_return(folder_mark *mark, const char *path);
 
 // Lets go of mark without going back: the walk has stopped.

@@ -48,9 +48,13 @@ static const int HOLD_FLAGS = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
 static const int HOLD_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
-void cwd_mark(folder_mark *mark)
+// Without O_PATH or O_SEARCH the hold needs the right to read the folder;
+// where that is lacking the way back is by the path.  Any other failure
+// is a want of descriptors or memory.
+int cwd_mark(folder_mark *mark)
 {
 	mark->fd = open(".", HOLD_FLAGS);
+	return mark->fd >= 0 || errno == EACCES ? 0 : -1;
 }
 
 // fchdir needs only the right to search the folder itself, not any folder

@@ -1,15 +1,9 @@
-// What the walk asks of Windows: the working directory and the listing,
-// read in UTF-16 and held in the ANSI code page only where that page
-// names them exactly, and the runtime's _chdir by those bytes, the way
-// back included.  The interpreter, the command line and the lines
-// have files of their own.
-//
-// The ANSI calls would convert a name with best-fit mappings ("¥" becomes
-// "\", "é" becomes "e"), and Windows drops trailing dots and blanks from a
-// path ("x." reaches "x"): either way the bytes name another directory.
-// So every name and path is read wide, converted, and converted back; only
-// when that gives the same UTF-16 are the bytes the name.  A directory no
-// bytes name is reached by its short name, where that is exact itself.
+// What the walk asks of Windows about folders: the working directory, read
+// in UTF-16 and held in the ANSI code page only where that page names it
+// exactly (the names themselves are platform_win32_names.cpp's); entering
+// a folder, within Windows' own path limit; a folder's identity, which
+// proves that a short name or the way back led to the very folder meant;
+// and the listing.
 
 #include <windows.h>
 
@@ -23,105 +17,10 @@
 
 const char DIR_SEPARATOR = '\\';
 
-bool round_trips(const wchar_t *wide, int len, char *buf, int size)
-{
-	wchar_t back[PATH_BUFFER];
-	int n;
-
-	if (len == 0)
-		return true;
-	n = WideCharToMultiByte(CP_ACP, 0, wide, len, buf, size, nullptr,
-				nullptr);
-	if (n == 0)
-		return false;
-	return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, buf, n, back,
-				   PATH_BUFFER) == len &&
-	       wmemcmp(back, wide, (size_t)len) == 0;
-}
-
-// Converts wide, terminator and all, into buf of size bytes when the ANSI
-// code page holds it exactly.  Returns 0, or -1 when it does not or does
-// not fit.
-static int ansi_exact(const wchar_t *wide, char *buf, int size)
-{
-	size_t len = wcslen(wide);
-
-	// Each unit takes at least one byte, so the way back fits in
-	// PATH_BUFFER units whenever the bytes fit in size.
-	if (len >= PATH_BUFFER || len >= (size_t)size)
-		return -1;
-	return round_trips(wide, (int)len + 1, buf, size) ? 0 : -1;
-}
-
-// Whether Windows reads name as a DOS device: CON, PRN, AUX, NUL, COM1 to
-// COM9 and LPT1 to LPT9 (the digits ¹, ² and ³ too), CONIN$ and CONOUT$,
-// in any case, alone or before an extension or blanks.
-static bool names_a_device(const wchar_t *name)
-{
-	static const wchar_t *const DEVICES[] = {L"CON", L"PRN", L"AUX", L"NUL",
-						 L"CONIN$", L"CONOUT$"};
-	size_t n = wcscspn(name, L". ");
-
-	for (const wchar_t *device : DEVICES)
-		if (n == wcslen(device) && _wcsnicmp(name, device, n) == 0)
-			return true;
-	return n == 4 &&
-	       (_wcsnicmp(name, L"COM", 3) == 0 || _wcsnicmp(name, L"LPT", 3) == 0) &&
-	       ((name[3] >= L'1' && name[3] <= L'9') ||
-		wcschr(L"\u00b9\u00b2\u00b3", name[3]) != nullptr);
-}
-
-// Windows drops trailing dots and blanks from every name in a path, so a
-// name that ends in one does not reach its directory.  A name with path
-// syntax in it, as Wine and shares pass host names through, is split at
-// "\" or "/", or taken for a stream, a wildcard or a redirection; and a
-// device's name reaches the device.
-static bool reached_by_name(const wchar_t *name)
-{
-	size_t n = wcslen(name);
-
-	if (n == 0 || name[n - 1] == L'.' || name[n - 1] == L' ' ||
-	    names_a_device(name))
-		return false;
-	for (; *name != L'\0'; name++)
-		if (*name < L' ' || wcschr(L"\\/:*?\"<>|", *name) != nullptr)
-			return false;
-	return true;
-}
-
-// The name as the code page shows it, for an error line: "?" for what the
-// page lacks, never a look-alike that would pass for another name.
-static void show_name(const wchar_t *name, char *buf)
-{
-	// A UTF-8 code page takes neither the flag nor a default character.
-	if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name, -1, buf,
-				PATH_BUFFER, "?", nullptr) == 0 &&
-	    WideCharToMultiByte(CP_ACP, 0, name, -1, buf, PATH_BUFFER, nullptr,
-				nullptr) == 0)
-		buf[PATH_BUFFER - 1] = '\0';
-}
-
-void entry_name(const wchar_t *name, const wchar_t *short_name,
-		list_entry *entry)
-{
-	// "." and ".." end in a dot, yet they are what they say.
-	bool dots = wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
-
-	entry->reachable = true;
-	entry->aliased = false;
-	if ((dots || reached_by_name(name)) &&
-	    ansi_exact(name, entry->name, PATH_BUFFER) == 0)
-		return;
-	// Short names can be turned off per volume; then it is empty.  Wine
-	// makes them from the host name, path syntax and all.
-	if (reached_by_name(short_name) &&
-	    ansi_exact(short_name, entry->name, PATH_BUFFER) == 0) {
-		entry->aliased = true;
-		return;
-	}
-	entry->reachable = false;
-	show_name(name, entry->name);
-}
+// The longest current directory Windows keeps, in UTF-16 units: with the
+// backslash it adds and the terminator it fills MAX_PATH.  Wine lets a
+// program enter a longer one, from which no program can be started.
+enum { CWD_LIMIT = PATH_BUFFER - 2 };
 
 // Opens a folder, relative or full, for its identity or its listing.
 static HANDLE open_folder(const wchar_t *path, DWORD access)
@@ -132,9 +31,9 @@ static HANDLE open_folder(const wchar_t *path, DWORD access)
 			   nullptr);
 }
 
-// The volume and the file index of what h has open; h is closed.
-static bool identity_of(HANDLE h, unsigned long *volume,
-			unsigned long long *index)
+// The identity of what h has open; h is closed.  False where it cannot be
+// read or the file system gives none.
+static bool identity_of(HANDLE h, folder_id *id)
 {
 	BY_HANDLE_FILE_INFORMATION info;
 	bool ok;
@@ -145,10 +44,20 @@ static bool identity_of(HANDLE h, unsigned long *volume,
 	CloseHandle(h);
 	if (!ok)
 		return false;
-	*volume = info.dwVolumeSerialNumber;
-	*index = (unsigned long long)info.nFileIndexHigh << 32 |
-		 info.nFileIndexLow;
-	return true;
+	id->volume = info.dwVolumeSerialNumber;
+	id->index = (unsigned long long)info.nFileIndexHigh << 32 |
+		    info.nFileIndexLow;
+	return id->index != 0;
+}
+
+static bool same_folder(const folder_id *a, const folder_id *b)
+{
+	return a->volume == b->volume && a->index == b->index;
+}
+
+static bool cwd_identity(folder_id *id)
+{
+	return identity_of(open_folder(L".", FILE_READ_ATTRIBUTES), id);
 }
 
 // Bytes of the working directory's listing read at a time: some hundreds
@@ -176,7 +85,7 @@ static bool listed_index(HANDLE dir, const wchar_t *name,
 			if (e->FileNameLength == bytes &&
 			    memcmp(e->FileName, name, bytes) == 0) {
 				*index = (unsigned long long)e->FileId.QuadPart;
-				return true;
+				return *index != 0;
 			}
 			at += e->NextEntryOffset;
 		} while (e->NextEntryOffset != 0);
@@ -188,27 +97,23 @@ static bool listed_index(HANDLE dir, const wchar_t *name,
 // by the short name the walk enters it by: where its name reaches it, by
 // opening it; else from the listing of the working directory, which is
 // the entry's folder while it is listed.
-static bool listed_identity(const wchar_t *name, list_entry *entry)
+static bool listed_identity(const wchar_t *name, folder_id *id)
 {
-	unsigned long long folder;
+	folder_id folder;
 	HANDLE dir;
 	bool ok;
 
 	if (reached_by_name(name))
-		return identity_of(open_folder(name, FILE_READ_ATTRIBUTES),
-				   &entry->volume, &entry->index);
+		return identity_of(open_folder(name, FILE_READ_ATTRIBUTES), id);
 	dir = open_folder(L".", FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES);
 	if (dir == INVALID_HANDLE_VALUE)
 		return false;
-	ok = listed_index(dir, name, &entry->index);
+	ok = listed_index(dir, name, &id->index);
 	// The entry lies on its folder's volume; identity_of closes dir.
-	return identity_of(dir, &entry->volume, &folder) && ok;
-}
-
-static bool cwd_identity(unsigned long *volume, unsigned long long *index)
-{
-	return identity_of(open_folder(L".", FILE_READ_ATTRIBUTES), volume,
-			   index);
+	if (!identity_of(dir, &folder))
+		return false;
+	id->volume = folder.volume;
+	return ok;
 }
 
 static bool is_wide_separator(wchar_t c)
@@ -241,13 +146,13 @@ int cwd_read(char *buf, int size)
 {
 	wchar_t wide[PATH_BUFFER];
 	wchar_t short_form[PATH_BUFFER];
-	unsigned long volume, now_volume;
-	unsigned long long index, now_index;
+	folder_id id, now;
 	DWORD n = GetCurrentDirectoryW(PATH_BUFFER, wide);
 
-	// Each UTF-16 unit takes at least one byte: a path of PATH_BUFFER
-	// units or more cannot fit in size bytes either.
-	if (n == 0 || n >= PATH_BUFFER)
+	// Longer than Windows keeps is no place to start a program from;
+	// each UTF-16 unit takes at least one byte, so nothing longer could
+	// fit in size bytes either.
+	if (n == 0 || n > CWD_LIMIT)
 		return -1;
 	// cmd.exe stands only in a drive path; a UNC one gets a line of its
 	// own (path_runs_commands), anything else (Wine's relative forms of a
@@ -268,33 +173,49 @@ int cwd_read(char *buf, int size)
 	// Stand in the same directory by the form just read, so that the
 	// path of each directory entered below it is this one and its name.
 	// A short name need not be unique: the form must lead back here.
-	if (!cwd_identity(&volume, &index) || !SetCurrentDirectoryW(short_form))
+	if (!cwd_identity(&id) || !SetCurrentDirectoryW(short_form))
 		return -1;
-	return cwd_identity(&now_volume, &now_index) && now_volume == volume &&
-			       now_index == index
-		       ? 0
-		       : -1;
+	return cwd_identity(&now) && same_folder(&now, &id) ? 0 : -1;
 }
 
+// Windows refuses to enter a folder whose full path is longer than it
+// keeps, and so does kovrin, before Wine would let it in.
 int cwd_change(const char *path)
 {
+	wchar_t wide[PATH_BUFFER];
+	wchar_t full[PATH_BUFFER];
+	DWORD n;
+
+	if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, wide,
+				PATH_BUFFER) == 0)
+		return -1;
+	n = GetFullPathNameW(wide, PATH_BUFFER, full, nullptr);
+	if (n == 0 || n > CWD_LIMIT)
+		return -1;
 	return _chdir(path) == 0 ? 0 : -1;
 }
 
-// SetCurrentDirectory takes only a path, and needs no hold to find the
-// folder by it: Windows keeps every folder that holds the working
-// directory from being renamed or removed (a move or rd of one fails with
-// a sharing violation, under Wine too), so the saved path still leads
-// there when the walk comes back.  No handle is taken.
-void cwd_mark(folder_mark *mark)
+// No handle is held: SetCurrentDirectory takes only a path.  Windows keeps
+// the folders that hold the working directory from being moved or
+// removed, but not a link or junction on the way to them, which a command
+// can move or point elsewhere; so the folder's identity is kept to prove
+// the way back.
+int cwd_mark(folder_mark *mark)
 {
-	mark->fd = -1;
+	mark->known = cwd_identity(&mark->id);
+	return 0;
 }
 
+// Where the file system gave no identity, the path is all there is.
 int cwd_return(folder_mark *mark, const char *path)
 {
-	(void)mark;
-	return cwd_change(path);
+	folder_id now;
+
+	if (cwd_change(path) != 0)
+		return -1;
+	if (!mark->known)
+		return 0;
+	return cwd_identity(&now) && same_folder(&now, &mark->id) ? 0 : -1;
 }
 
 void cwd_release(folder_mark *mark)
@@ -308,10 +229,27 @@ static void copy_entry(const WIN32_FIND_DATAW *found, list_entry *entry)
 	entry_name(found->cFileName, found->cAlternateFileName, entry);
 	// Only folders are entered, and only those entered by a short name
 	// pay for the proof; without one, the walk must not guess.
-	if (entry->aliased && (entry->attributes & ENTRY_DIRECTORY) != 0 &&
-	    !listed_identity(found->cFileName, entry)) {
+	if (entry->identity.aliased && (entry->attributes & ENTRY_DIRECTORY) != 0 &&
+	    !listed_identity(found->cFileName, &entry->identity.id)) {
 		entry->reachable = false;
 		show_name(found->cFileName, entry->name);
+	}
+}
+
+// What a listing that could not be opened means.  A folder the user may
+// not read is walked without its subfolders, and one that is gone, or has
+// nothing to list, is empty; any other failure (too many open files, no
+// memory, a network error) would pass over what lies below unseen.
+static list_step unopened(DWORD error)
+{
+	switch (error) {
+	case ERROR_ACCESS_DENIED:
+	case ERROR_FILE_NOT_FOUND:
+	case ERROR_PATH_NOT_FOUND:
+	case ERROR_NO_MORE_FILES:
+		return STEP_END;
+	default:
+		return STEP_BROKEN;
 	}
 }
 
@@ -323,12 +261,10 @@ list_step list_open(const char *pattern, list_handle *list, list_entry *entry)
 
 	*list = nullptr;
 	if (MultiByteToWideChar(CP_ACP, 0, pattern, -1, wide, PATH_BUFFER) == 0)
-		return STEP_END;
-	// A folder that cannot be listed is not descended into; that is no
-	// failure of the walk.
+		return STEP_BROKEN;
 	h = FindFirstFileW(wide, &found);
 	if (h == INVALID_HANDLE_VALUE)
-		return STEP_END;
+		return unopened(GetLastError());
 	copy_entry(&found, entry);
 	*list = h;
 	return STEP_ENTRY;
@@ -377,11 +313,9 @@ bool path_runs_commands(const char *path)
 // not, it is made from the short name entered.
 bool cwd_is_listed(const list_entry *entry)
 {
-	unsigned long volume;
-	unsigned long long index;
+	folder_id now;
 
-	if (!entry->aliased)
+	if (!entry->identity.aliased)
 		return true;
-	return cwd_identity(&volume, &index) && volume == entry->volume &&
-	       index == entry->index;
+	return cwd_identity(&now) && same_folder(&now, &entry->identity.id);
 }

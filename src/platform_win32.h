@@ -11,6 +11,24 @@
 // the default character both fail the way back.
 bool round_trips(const wchar_t *wide, int len, char *buf, int size);
 
+// Converts wide, terminator and all, into buf of size bytes when the ANSI
+// code page holds it exactly.  Returns 0, or -1 when it does not or does
+// not fit.
+int ansi_exact(const wchar_t *wide, char *buf, int size);
+
+// Whether Windows reaches the folder called name by that name.  It drops
+// trailing dots and blanks from every name in a path, so a name that ends
+// in one does not reach its folder.  A name with path syntax in it, as
+// Wine and shares pass host names through, is split at "\" or "/", or
+// taken for a stream, a wildcard or a redirection; and a device's name
+// reaches the device.
+bool reached_by_name(const wchar_t *name);
+
+// The name as the code page shows it, into buf of PATH_BUFFER bytes, for
+// an error line: "?" for what the page lacks, never a look-alike that
+// would pass for another name.
+void show_name(const wchar_t *name, char *buf);
+
 // Fills entry's name and reachable from a listing's UTF-16 name and short
 // name (empty where the volume keeps none): the name itself where the
 // ANSI code page holds it exactly and Windows reaches it by it, else the

@@ -107,7 +107,7 @@ static int walk_level(const char *dir, const list_entry *listed, // NOLINT(misc-
 		      const char *cmdline)
 {
 	char saved[PATH_BUFFER]; // where we came from; we go back there
-	folder_mark back;        // and hold on to it while we are below
+	folder_mark back;        // and the mark that proves we got there
 
 	if (cwd_read(saved, sizeof saved) != 0) {
 		say(LINE_GETCWD, nullptr);
@@ -119,13 +119,18 @@ static int walk_level(const char *dir, const list_entry *listed, // NOLINT(misc-
 		say(LINE_UNC, nullptr);
 		return -1;
 	}
-	cwd_mark(&back);
+	// Without a mark the walk could come back to another folder, and
+	// what it would list below is short of the same resources.
+	if (cwd_mark(&back) != 0) {
+		say(LINE_LIST_BROKEN, nullptr);
+		return -1;
+	}
 	if (visit(dir, listed, saved, cmdline) != 0) {
 		cwd_release(&back);
 		return -1;
 	}
-	// By the hold, not by the path: the command may have moved or
-	// removed what the path names, or the user may not search it.
+	// The command may have moved or removed what the path names, or put
+	// another folder in its place: only the marked folder will do.
 	if (cwd_return(&back, saved) != 0) {
 		say(LINE_CHDIR, saved);
 		return -1;

@@ -695,7 +695,7 @@ TEST(kovrin_windows, enters_by_the_exact_name_else_the_short_name_else_stops)
 		EXPECT_EQ(std::string(entry.name), n.bytes);
 		EXPECT_EQ(entry.reachable, n.reachable);
 		// Only a short name in place of the name needs proof.
-		EXPECT_EQ(entry.aliased,
+		EXPECT_EQ(entry.identity.aliased,
 			  n.reachable && n.short_name[0] != L'\0' &&
 				  n.bytes == to_utf8(n.short_name));
 	}

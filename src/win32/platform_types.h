@@ -1,0 +1,30 @@
+// What the Windows layer keeps of a folder: its identity in the file
+// system, to prove that a path or a short name led to that very folder.
+#ifndef KOVRIN_PLATFORM_TYPES_H
+#define KOVRIN_PLATFORM_TYPES_H
+
+// A folder's identity: the volume's serial number and the file index,
+// which no other file of the volume has while the folder exists.  An
+// index of zero is none: some file systems (network drives among them)
+// give every file that one.
+struct folder_id {
+	unsigned long volume;
+	unsigned long long index;
+};
+
+// The folder a level came from: no handle is held, since Windows goes
+// back by a path, only its identity, to check that the path still leads
+// there.  known is false where the file system gave none.
+struct folder_mark {
+	bool known;
+	folder_id id;
+};
+
+// A listed folder entered by its short name (aliased), which need not be
+// unique: the identity of the entry itself, by its own name.
+struct entry_identity {
+	bool aliased;
+	folder_id id;
+};
+
+#endif
