@@ -367,18 +367,23 @@ static std::vector<fs::path> chain_of_length(const fs::path &from,
 	return chain;
 }
 
-// The longest full path in which a command can run.  Windows keeps a
-// current directory of at most 258 characters (259 with its trailing
-// backslash); Wine enters a 259-character one but cannot start the
-// interpreter there.
-static size_t deepest_runnable()
+// Where the walk must stop below a deepest full path of some length.
+enum path_end { RUNS, GETCWD_FAILS, CHDIR_FAILS };
+
+// Windows keeps a current directory of at most 258 characters (259 with
+// its trailing backslash) and refuses to enter a longer one; Wine enters
+// a 259-character one, from which it cannot start the interpreter, so
+// kovrin refuses as Windows does.  Elsewhere the limit is 259 bytes.
+static path_end end_of_path(size_t length)
 {
-	return target_is_windows() ? 258 : 259;
+	if (target_is_windows() && length > 258)
+		return CHDIR_FAILS;
+	return length < 260 ? RUNS : GETCWD_FAILS;
 }
 
-TEST(kovrin, runs_up_to_the_path_limit_and_stops_where_a_path_is_260_bytes)
+TEST(kovrin, runs_up_to_the_path_limit_and_stops_where_a_path_is_too_long)
 {
-	for (size_t length : {deepest_runnable(), (size_t)260}) {
+	for (size_t length : {(size_t)258, (size_t)259, (size_t)260}) {
 		SCOPED_TRACE("deepest full path of " + std::to_string(length));
 		fixture fx;
 		std::vector<fs::path> chain = chain_of_length(fx.root, length);
@@ -386,21 +391,54 @@ TEST(kovrin, runs_up_to_the_path_limit_and_stops_where_a_path_is_260_bytes)
 		std::vector<fs::path> visited = {fx.root};
 		visited.insert(visited.end(), chain.begin(), chain.end() - 1);
 		std::string expected = cwd_lines(visited);
-		bool fits = length < 260;
-		expected += fits ? cwd_lines({chain.back()}) : getcwd_error();
+		path_end end = end_of_path(length);
+		if (end == RUNS)
+			expected += cwd_lines({chain.back()});
+		else if (end == GETCWD_FAILS)
+			expected += getcwd_error();
+		else
+			expected += chdir_error(chain.back().filename().string());
 
 		run_result r = run_program(kovrin_program(), {"probe", "pwd"},
 					   fx.root.string());
 
 		EXPECT_EQ(r.out, expected);
-		EXPECT_EQ(r.status, reported_status(fits ? 0 : -1));
+		EXPECT_EQ(r.status, reported_status(end == RUNS ? 0 : -1));
 	}
+}
+
+// A path short enough in characters may still be too long in the bytes
+// of a code page with characters of two or three bytes: Windows enters
+// it, and only reading it fails.
+TEST(kovrin, stops_where_a_path_fits_in_characters_but_not_in_bytes)
+{
+	// 49 characters of two bytes each in Shift_JIS, three in UTF-8.
+	std::string wide_name;
+	for (int i = 0; i < 49; i++)
+		wide_name += "\xe8\xa1\xa8"; // U+8868
+	if (!code_page_holds(wide_name) || native_name(wide_name).size() == 49)
+		GTEST_SKIP() << "the code page has no such characters";
+	fixture fx;
+	std::vector<fs::path> chain = chain_of_length(fx.root, 200);
+	ASSERT_TRUE(make_folder(chain.back().string(), wide_name));
+	std::vector<fs::path> visited = {fx.root};
+	visited.insert(visited.end(), chain.begin(), chain.end());
+	ASSERT_LE(200 + 1 + 49, 258) << "the path must fit in characters";
+	ASSERT_GT(200 + 1 + native_name(wide_name).size(), (size_t)259);
+
+	run_result r = run_program(kovrin_program(), {"probe", "pwd"},
+				   fx.root.string());
+
+	EXPECT_EQ(r.out, cwd_lines(visited) + getcwd_error());
+	EXPECT_EQ(r.status, reported_status(-1));
 }
 
 TEST(kovrin, runs_nothing_when_the_start_folder_path_is_over_259_bytes)
 {
 	if (target_is_windows())
-		GTEST_SKIP() << "no Windows program starts in such a folder";
+		GTEST_SKIP() << "no Windows program starts in such a folder: Windows "
+				"refuses it, and Wine starts the program in its "
+				"Windows folder instead";
 	fixture fx("a/");
 	std::vector<fs::path> chain = chain_of_length(fx.root, 300);
 	fs::create_directory(chain.back() / "below");
@@ -434,27 +472,35 @@ TEST(kovrin, walks_everywhere_with_a_single_empty_argument)
 }
 
 // A command that makes a subfolder wherever it runs leads the walk down
-// until the full path no longer fits.
+// until the full path no longer fits: on Windows, entering it fails; on
+// POSIX, reading it.  Started at either parity, the chain of paths meets
+// 258 or 259 exactly; on Windows a 259-character one is entered by none.
 TEST(kovrin, follows_a_command_that_makes_a_subfolder_everywhere_to_the_limit)
 {
-	fixture fx;
-	// Start where the paths down the chain have the parity that meets
-	// the longest runnable one.
-	fs::path start = fx.root / "s";
-	if ((start.string().size() ^ deepest_runnable()) & 1)
-		start += "s";
-	fs::create_directory(start);
-	std::vector<fs::path> visited;
-	for (fs::path p = start; p.string().size() <= 259; p /= "d")
-		visited.push_back(p);
-	ASSERT_EQ(visited.back().string().size(), deepest_runnable());
+	for (size_t parity : {(size_t)0, (size_t)1}) {
+		SCOPED_TRACE(parity == 0 ? "paths of even length"
+					 : "paths of odd length");
+		fixture fx;
+		fs::path start = fx.root / "s";
+		if ((start.string().size() & 1) != parity)
+			start += "s";
+		fs::create_directory(start);
+		std::vector<fs::path> visited;
+		fs::path p = start;
+		for (; end_of_path(p.string().size()) == RUNS; p /= "d")
+			visited.push_back(p);
+		std::string stop = end_of_path(p.string().size()) == CHDIR_FAILS
+					   ? chdir_error("d")
+					   : getcwd_error();
 
-	run_result r = run_program(kovrin_program(),
-				   {"probe pwd && mkdir d"}, start.string());
+		run_result r = run_program(kovrin_program(),
+					   {"probe pwd && mkdir d"},
+					   start.string());
 
-	EXPECT_EQ(r.out, cwd_lines(visited) + getcwd_error());
-	EXPECT_EQ(r.status, reported_status(-1));
-	EXPECT_TRUE(fs::is_directory(visited.back() / "d"));
+		EXPECT_EQ(r.out, cwd_lines(visited) + stop);
+		EXPECT_EQ(r.status, reported_status(-1));
+		EXPECT_TRUE(fs::is_directory(visited.back() / "d"));
+	}
 }
 
 // "probe args X" with its blanks takes 12 bytes besides X.

@@ -6,12 +6,23 @@
 # none, the walk stops with the _chdir line and -1.  Never a folder twice,
 # never the folder a name would spell.
 #   host_names.sh WINE-RUN.SH KOVRIN.EXE
+# With "links" after them, the fixture is a host symbolic link to a
+# folder above the start, which Wine takes for a junction, and which the
+# command in one subfolder moves away or points elsewhere: the way back
+# by the saved path then leads to another folder, and the walk must stop
+# there with the _chdir line for that path and -1, having run nowhere
+# outside the start's own tree and nowhere twice.
+#   host_names.sh WINE-RUN.SH KOVRIN.EXE links
 set -u
 run=$1
 exe=$2
+mode=${3:-names}
+# Each mode has a sandbox drive of its own, so that both can run at once.
+drive=u
+[ "$mode" = names ] || drive=t
 prefix=${WINEPREFIX:-$(cd "$(dirname "$exe")" && pwd)/wineprefix}
 bin=$(cd "$(dirname "$exe")" && pwd)
-sandbox=$prefix/sandbox/u
+sandbox=$prefix/sandbox/$drive
 failed=0
 # "でエラー" as kovrin writes it into a file: UTF-8 where the code page is,
 # else Shift_JIS.
@@ -23,15 +34,16 @@ fi
 
 # The first run makes the prefix and its drives.
 sh "$run" "$exe" >/dev/null || { echo "kovrin.exe does not start"; exit 1; }
-[ -d "$sandbox" ] || { echo "no sandbox for drive U: in $prefix"; exit 1; }
+[ -d "$sandbox" ] || { echo "no sandbox for drive $drive: in $prefix"; exit 1; }
 
-# Runs kovrin in U:\t over the folders named, then checks the status and
-# that each "folder=count" has been marked count times.
+# Runs kovrin in U:\t (T:\t for links), or in $start below it, with
+# "probe mark" and then $also; then checks the status and that each
+# "folder=count" below it has been marked count times.
 walk() {
 	expected_status=$1 expected_line=$2
 	shift 2
-	( cd "$sandbox/t" && WINEPATH="Z:$(echo "$bin" | tr / '\\')" \
-		sh "$run" "$exe" probe mark ) >"$sandbox/out" 2>/dev/null
+	( cd "$sandbox/t/${start:-.}" && WINEPATH="Z:$(echo "$bin" | tr / '\\')" \
+		sh "$run" "$exe" probe mark ${also:-} ) >"$sandbox/out" 2>/dev/null
 	status=$?
 	if [ "$status" -ne "$expected_status" ]; then
 		echo "status $status, not $expected_status"; failed=1
@@ -57,6 +69,26 @@ fresh() {
 	rm -rf "$sandbox/t" "$sandbox/out" "$sandbox/want"
 	mkdir -p "$sandbox/t" && (cd "$sandbox/t" && mkdir -p "$@")
 }
+
+if [ "$mode" = links ]; then
+	# real/sub holds x and y, and link leads to real.  In x, the one
+	# folder with a file "swap", the command moves the link away, which
+	# Wine does by renaming its target, and makes the target's path anew:
+	# T:\t\link\sub is then another folder, and holds a y of its own.
+	# (After the move Wine finds x by its old path no longer, so one
+	# "if" covers both.)
+	echo "link moved away and its folder made anew: stops"
+	fresh real/sub/x real/sub/y
+	ln -s real "$sandbox/t/link"
+	: >"$sandbox/t/real/sub/x/swap"
+	start=link/sub
+	also='& if exist swap (move T:\t\link T:\t\moved >nul
+	      & mkdir T:\t\real\sub\y)'
+	walk 255 '_chdir("T:\t\link\sub")' moved/sub=1 moved/sub/x=1 \
+		moved/sub/y=0 real/sub=0 real/sub/y=0
+	rm -rf "$sandbox/t" "$sandbox/out" "$sandbox/want"
+	exit "$failed"
+fi
 
 echo "dq\"x and q? by their short names"
 fresh 'dq"x/in' 'q?/in'
