@@ -83,18 +83,27 @@ static text_id own_text(line_id line)
 	case LINE_NO_SHELL:
 		return TEXT_NO_SHELL;
 	case LINE_LIST_BROKEN:
-	default:
 		return TEXT_LIST_BROKEN;
+	// Made by a format of their own in make_line, never asked for here.
+	// Every line is named, so that a new one without a text of its own
+	// is a warning, not another line's text.
+	case LINE_BANNER:
+	case LINE_GETCWD:
+	case LINE_CHDIR:
+		break;
 	}
+	return TEXT_FAILED;
 }
 
 // The length of the control character at s in a line of encoding, 0 for
 // none: in every line a byte below 0x20 and 0x7F, and in UTF-8 the C1
 // controls U+0080 to U+009F and the line and paragraph separators U+2028
-// and U+2029, which terminals take for an escape or a line break.  In
-// Shift_JIS bytes 0x80 to 0x9F are lead bytes, never controls, and no
-// trail byte falls below 0x40; nor does any byte of a UTF-8 sequence fall
-// below 0x80, so only whole characters are matched.
+// and U+2029, which terminals take for an escape or a line break, and the
+// bidirectional controls U+061C, U+200E, U+200F, U+202A to U+202E and
+// U+2066 to U+2069, which would turn the rest of the line around on the
+// screen.  In Shift_JIS bytes 0x80 to 0x9F are lead bytes, never
+// controls, and no trail byte falls below 0x40; nor does any byte of a
+// UTF-8 sequence fall below 0x80, so only whole characters are matched.
 static size_t control_at(const unsigned char *s, text_encoding encoding)
 {
 	if (s[0] < 0x20 || s[0] == 0x7f)
@@ -103,7 +112,12 @@ static size_t control_at(const unsigned char *s, text_encoding encoding)
 		return 0;
 	if (s[0] == 0xc2 && s[1] >= 0x80 && s[1] <= 0x9f)
 		return 2;
-	if (s[0] == 0xe2 && s[1] == 0x80 && (s[2] == 0xa8 || s[2] == 0xa9))
+	if (s[0] == 0xd8 && s[1] == 0x9c)
+		return 2;
+	if (s[0] == 0xe2 && s[1] == 0x80 &&
+	    (s[2] == 0x8e || s[2] == 0x8f || (s[2] >= 0xa8 && s[2] <= 0xae)))
+		return 3;
+	if (s[0] == 0xe2 && s[1] == 0x81 && s[2] >= 0xa6 && s[2] <= 0xa9)
 		return 3;
 	return 0;
 }

@@ -31,8 +31,10 @@ enum { LINE_BUFFER = 1024 };
 // Makes line in encoding into buf, which holds size bytes, with name (in
 // that encoding already; null for lines without one) where the line shows
 // it.  Each control character of the name (C0 and DEL; in UTF-8 also C1,
-// U+2028 and U+2029) is shown as "?", so that the line stays one line and
-// a name cannot drive the terminal.  Returns the length.
+// U+2028 and U+2029, and the bidirectional controls U+061C, U+200E,
+// U+200F, U+202A to U+202E and U+2066 to U+2069) is shown as "?", so that
+// the line stays one line, reads in its own order, and a name cannot
+// drive the terminal.  Returns the length.
 size_t make_line(char *buf, size_t size, line_id line, const char *name,
 		 text_encoding encoding);
 

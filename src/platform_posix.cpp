@@ -148,10 +148,11 @@ static void set_handler(int sig, void (*handler)(int), struct sigaction *old)
 // back, waited for.  system() reports a shell that could not be started
 // as a shell that ended with 127, as for a command it could not find;
 // posix_spawn tells the two apart.  SIGCHLD has its default action here
-// whatever the parent left it at, and the shell inherits that: ignored,
-// the kernel would reap the shell before waitpid saw it end, and the
-// shell its own commands.  Returns 0, with the wait status in *status where it could be
-// had (a shell that started has run), or -1 when no shell started.
+// whatever the parent left it at, and the shell inherits that: were it
+// ignored, the kernel would reap the shell before waitpid saw it end, and
+// reap the shell's commands before the shell saw them end.  Returns 0,
+// with the wait status in *status where it could be had (a shell that
+// started has run), or -1 when no shell started.
 static int run_shell(const char *cmdline, int *status)
 {
 	static char sh[] = "sh", dash_c[] = "-c", end_of_options[] = "--";
@@ -245,16 +246,17 @@ bool path_runs_commands(const char *path)
 }
 
 // Whether the codeset of a locale name ("ja_JP.UTF-8", "C.utf8",
-// "en_US.UTF-8@euro") is UTF-8, however it is spelt.
+// "en_US.UTF-8@euro") is UTF-8, however it is spelt.  A name that is a
+// codeset alone ("UTF-8", as macOS sets LC_CTYPE and ssh passes it on)
+// names it as surely.
 static bool codeset_is_utf8(const char *locale)
 {
-	const char *codeset = strchr(locale, '.');
+	const char *dot = strchr(locale, '.');
 	const char *want;
 	const char *p;
 
-	if (codeset == nullptr)
-		return false;
-	for (want = "utf8", p = codeset + 1; *p != '\0' && *p != '@'; p++) {
+	for (want = "utf8", p = dot != nullptr ? dot + 1 : locale;
+	     *p != '\0' && *p != '@'; p++) {
 		if (*p == '-')
 			continue;
 		if (*want == '\0' || tolower((unsigned char)*p) != *want)

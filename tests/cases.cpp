@@ -73,6 +73,13 @@ static const walk_case CASES[] = {
 	{"runs_a_help_request_that_is_not_alone_as_a_command", "a/",
 	 {"probe", "args", "--help"}, {}, "[--help]\n[--help]\n", 0, "", "",
 	 nullptr},
+	// First on a longer line a request is the first word of the command,
+	// which the interpreter cannot find, and the rest of the line runs.
+	{"runs_a_version_request_with_anything_after_it_as_the_command", "a/",
+	 {"--version", "||", "probe", "pwd"}, {}, "{WALK}", 0, "", "", nullptr},
+	{"runs_a_help_request_with_anything_after_it_as_the_command", "a/",
+	 {"--help", "||", "probe", "pwd"}, {"/?", "||", "probe", "pwd"},
+	 "{WALK}", 0, "", "", nullptr},
 };
 
 class walk_table : public ::testing::TestWithParam<walk_case> {};
@@ -151,6 +158,16 @@ TEST(kovrin, writes_its_texts_in_the_encoding_the_locale_names)
 		{{"LC_ALL=", "LC_CTYPE=ja_JP.UTF-8", "LANG=C"}, true},
 		{{"LC_CTYPE=ja_JP.eucJP", "LANG=ja_JP.UTF-8"}, false},
 		{{"LANG=ja_JP.UTF-16"}, false},
+		// A codeset alone, as macOS sets LC_CTYPE, however it is spelt.
+		{{"LC_CTYPE=UTF-8"}, true},
+		{{"LC_CTYPE=utf8"}, true},
+		{{"LC_ALL=UTF8"}, true},
+		{{"LANG=utf-8"}, true},
+		{{"LC_CTYPE=UTF-8", "LANG=C"}, true},
+		{{"LC_CTYPE=UTF-16"}, false},
+		{{"LC_CTYPE=UTF-88"}, false},
+		{{"LC_CTYPE=xUTF-8"}, false},
+		{{"LC_ALL=C", "LC_CTYPE=UTF-8"}, false},
 	};
 	for (const auto &l : locales) {
 		std::string shown;
@@ -166,6 +183,44 @@ TEST(kovrin, writes_its_texts_in_the_encoding_the_locale_names)
 
 		EXPECT_EQ(r.out, with_line_ends(BANNER) + usage_line(utf8));
 		EXPECT_EQ(r.status, 0);
+	}
+}
+
+// Every line kovrin makes, in each encoding, is the line the tests expect
+// of it, and its UTF-8 form is its Shift_JIS bytes as the system's own
+// converter reads them: a character wrong in one column of the table, or
+// a line made with another line's text, shows here, even for a line no
+// run brings about on this system (the UNC line off Windows).
+TEST(kovrin, makes_every_line_with_its_own_text_alike_in_both_encodings)
+{
+	static const struct {
+		line_id line;
+		const char *name;
+		std::string (*expected)(bool utf8);
+	} lines[] = {
+		{LINE_BANNER, nullptr, [](bool) { return with_line_ends(BANNER); }},
+		{LINE_USAGE, nullptr, usage_line},
+		{LINE_TOO_LONG, nullptr, too_long_error},
+		{LINE_BAD_CHAR, nullptr, bad_character_error},
+		{LINE_UNC, nullptr, unc_error},
+		{LINE_GETCWD, nullptr, getcwd_error},
+		{LINE_CHDIR, "sub",
+		 [](bool utf8) { return chdir_error("sub", utf8); }},
+		{LINE_NO_SHELL, nullptr, no_shell_error},
+		{LINE_LIST_BROKEN, nullptr, broken_listing_error},
+	};
+	for (const auto &l : lines) {
+		SCOPED_TRACE("line " + std::to_string(l.line));
+		char shift_jis[LINE_BUFFER];
+		char utf8[LINE_BUFFER];
+
+		make_line(shift_jis, sizeof shift_jis, l.line, l.name,
+			  ENCODING_SHIFT_JIS);
+		make_line(utf8, sizeof utf8, l.line, l.name, ENCODING_UTF8);
+
+		EXPECT_EQ(with_line_ends(shift_jis), l.expected(false));
+		EXPECT_EQ(with_line_ends(utf8), l.expected(true));
+		EXPECT_EQ(utf8_from_shift_jis(shift_jis), std::string(utf8));
 	}
 }
 
@@ -274,11 +329,18 @@ TEST(kovrin, walks_non_ascii_folders_by_their_own_names_in_order)
 // the listing gave it, format directives and Japanese bytes as they stand,
 // but a control character as "?", so that the line stays one line and the
 // name cannot drive the terminal: C0 and DEL in every line, and in a UTF-8
-// line the C1 controls (here CSI and NEL) and the line separator too.  In
-// a Shift_JIS line the bytes of those are lead bytes, and stay.
+// line the C1 controls (here CSI, NEL and the last, APC), the line and
+// paragraph separators, and the bidirectional controls, which would turn
+// the rest of the line around, each range's ends and one inside; their
+// neighbours stay.  In a Shift_JIS line the bytes of those are lead bytes,
+// and stay.
 TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 {
 	static const char C1[] = "x\u009b2J\u0085y\u2028z";
+	static const char C1_ENDS[] = "x\u009fy\u2029z";
+	static const char BIDI[] = "\u061ca\u200eb\u200fc\u202ad\u202ce"
+				   "\u202ef\u2066g\u2067h\u2069i";
+	static const char NEIGHBOURS[] = "\u061ba\u200db\u202fc\u2065d\u206ae";
 	static const struct {
 		const char *name;      // UTF-8
 		const char *locale;    // LANG for the run, or null
@@ -296,6 +358,11 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 		{"e\x1b]0;pwned\x07\x7f", nullptr, false, "e?]0;pwned??", nullptr, true},
 		{C1, "LANG=C.UTF-8", true, "x?2J?y?z", nullptr, false},
 		{C1, nullptr, false, nullptr, nullptr, true},
+		{"u\x1fv", nullptr, false, "u?v", nullptr, true},
+		{C1_ENDS, "LANG=C.UTF-8", true, "x?y?z", nullptr, false},
+		{BIDI, "LANG=C.UTF-8", true, "?a?b?c?d?e?f?g?h?i", nullptr, false},
+		{BIDI, nullptr, false, nullptr, nullptr, true},
+		{NEIGHBOURS, "LANG=C.UTF-8", true, nullptr, nullptr, false},
 	};
 	for (const auto &v : victims) {
 		SCOPED_TRACE(std::string(v.name) + " " + (v.locale ? v.locale : ""));

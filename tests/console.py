@@ -32,11 +32,13 @@ USAGE = "実行したい場所に移動して kovrin <実行するコマンド..
 FAILED = "でエラー"
 # Folder names beyond ASCII that the system's code page holds exactly, and
 # how the error line shows each: as it is, but where a UTF-8 system holds
-# C1 controls (CSI, NEL) and the line separator, each as "?", which no
-# terminal takes for an escape or a line break.
+# C1 controls (CSI, NEL), the line separator and bidirectional controls,
+# each as "?", which no terminal takes for an escape or a line break, and
+# which turns nothing after it around.
 VICTIMS = {1252: [("mé", "mé")], 932: [("m表示", "m表示")],
            65001: [("m한국어", "m한국어"),
-                   ("x\u009b2J\u0085y\u2028z", "x?2J?y?z")]}[CODE_PAGE]
+                   ("x\u009b2J\u0085y\u2028z", "x?2J?y?z"),
+                   ("x\u202ey\u2066z\u061cw\u200fv", "x?y?z?w?v")]}[CODE_PAGE]
 
 failures = []
 

@@ -60,6 +60,7 @@ std::string too_long_error(bool utf8 = texts_in_utf8());
 std::string bad_character_error(bool utf8 = texts_in_utf8());
 std::string no_shell_error(bool utf8 = texts_in_utf8());
 std::string broken_listing_error(bool utf8 = texts_in_utf8());
+std::string unc_error(bool utf8 = texts_in_utf8());
 
 // The platform's spelling of text written in a text stream.
 std::string with_line_ends(const std::string &text);

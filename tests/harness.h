@@ -79,6 +79,12 @@ std::vector<std::string> listed_folders(const std::string &dir);
 // The ANSI code page on Windows, 0 elsewhere.
 unsigned ansi_code_page();
 
+// Shift_JIS bytes (code page 932) read into UTF-8 by the system's own
+// converter, iconv on POSIX and MultiByteToWideChar on Windows, so that
+// the tests know a text's UTF-8 form from its bytes and not from a second
+// copy; empty where the bytes do not convert whole.
+std::string utf8_from_shift_jis(const std::string &bytes);
+
 // The platform's separator in full paths, and what its text streams write
 // for a line feed.
 char path_separator();

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <iconv.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -246,4 +247,28 @@ std::vector<std::string> listed_folders(const std::string &dir)
 unsigned ansi_code_page()
 {
 	return 0;
+}
+
+// CP932, as Windows reads code page 932: glibc's SHIFT_JIS differs in a
+// few characters (0x5C, 0x7E, 0x8160).
+std::string utf8_from_shift_jis(const std::string &bytes)
+{
+	iconv_t cd = iconv_open("UTF-8", "CP932");
+	std::string in = bytes;
+	// At most three bytes of UTF-8 for each byte of Shift_JIS.
+	std::string out(bytes.size() * 3, '\0');
+	char *from = &in[0];
+	char *to = &out[0];
+	size_t from_left = in.size();
+	size_t to_left = out.size();
+	size_t done;
+
+	if (cd == (iconv_t)-1)
+		return "";
+	done = iconv(cd, &from, &from_left, &to, &to_left);
+	iconv_close(cd);
+	if (done == (size_t)-1 || from_left != 0)
+		return "";
+	out.resize(out.size() - to_left);
+	return out;
 }

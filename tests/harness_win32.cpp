@@ -259,3 +259,14 @@ unsigned ansi_code_page()
 {
 	return GetACP();
 }
+
+std::string utf8_from_shift_jis(const std::string &bytes)
+{
+	enum { CP_SHIFT_JIS = 932 };
+	int n = MultiByteToWideChar(CP_SHIFT_JIS, MB_ERR_INVALID_CHARS,
+				    bytes.c_str(), -1, nullptr, 0);
+
+	if (n <= 0)
+		return "";
+	return narrow(widen(bytes, CP_SHIFT_JIS), CP_UTF8);
+}

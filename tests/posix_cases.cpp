@@ -60,23 +60,39 @@ TEST(kovrin_posix, does_not_enter_symbolic_links_to_folders)
 }
 
 // The listing said folder; by the time the walk gets there it is a link
-// to a folder outside the tree.  The walk sees where it landed and stops.
+// to a folder outside the tree.  The walk sees where it landed and stops,
+// whether the folder there has another name or the listed one, in a tree
+// whose path is as long as the start's, so that only the whole path it
+// came from tells the two apart.
 TEST(kovrin_posix, stops_where_a_listed_folder_became_a_link_elsewhere)
 {
-	fixture fx("a/ b/");
-	fs::create_directories(fx.base / "outside" / "deep");
-	std::vector<std::string> listed = listed_folders(fx.root_text());
-	ASSERT_EQ(listed.size(), 2u);
-	std::ofstream(fx.root / listed[0] / "victim")
-		<< listed[1] << "\n" << (fx.base / "outside").string() << "\n";
+	for (bool same_name : {false, true}) {
+		SCOPED_TRACE(same_name ? "to a folder of the same name"
+				       : "to a folder of another name");
+		fixture fx("a/ b/");
+		std::vector<std::string> listed = listed_folders(fx.root_text());
+		ASSERT_EQ(listed.size(), 2u);
+		// "else" is as long as the start's own name, "tree".
+		fs::path target = same_name ? fx.base / "else" / listed[1]
+					    : fx.base / "outside";
+		fs::create_directories(target / "deep");
+		if (same_name) {
+			ASSERT_EQ(fs::canonical(target.parent_path()).string().size(),
+				  fx.root.string().size());
+		}
+		std::ofstream(fx.root / listed[0] / "victim")
+			<< listed[1] << "\n" << target.string() << "\n";
 
-	run_result r = run_program(kovrin_program(), {"probe", "relink-sib"},
-				   fx.root.string());
+		run_result r = run_program(kovrin_program(),
+					   {"probe", "relink-sib"},
+					   fx.root.string());
 
-	EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / listed[0]}) +
-				 chdir_error(listed[1]));
-	EXPECT_EQ(r.status, 255);
-	EXPECT_TRUE(fs::is_symlink(fx.root / listed[1])) << "no link was made";
+		EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / listed[0]}) +
+					 chdir_error(listed[1]));
+		EXPECT_EQ(r.status, 255);
+		EXPECT_TRUE(fs::is_symlink(fx.root / listed[1]))
+			<< "no link was made";
+	}
 }
 
 // system() ignores SIGINT and SIGQUIT while the command runs; kovrin must
