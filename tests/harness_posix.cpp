@@ -42,6 +42,21 @@ static void set_environment(const std::vector<std::string> &env)
 	}
 }
 
+// Leaves the child 0, 1 and 2 open below limit, whatever the test program
+// holds, and limits it there.  A descriptor at or above the limit takes no
+// number the program could get.
+static void limit_descriptors(int limit)
+{
+	struct rlimit rl = {(rlim_t)limit, (rlim_t)limit};
+
+	if (fcntl(0, F_GETFD) < 0 && open("/dev/null", O_RDONLY) != 0)
+		fail_child("opening /dev/null as standard input");
+	for (int fd = 3; fd < limit; fd++)
+		(void)close(fd);
+	if (setrlimit(RLIMIT_NOFILE, &rl) != 0)
+		fail_child("setrlimit");
+}
+
 static pid_t start(const std::string &program,
 		   const std::vector<std::string> &args, const std::string &cwd,
 		   const run_options &opt, int in_fd, int out_fd,
@@ -81,6 +96,8 @@ static pid_t start(const std::string &program,
 		if (setrlimit(RLIMIT_NPROC, &rl) != 0)
 			fail_child("setrlimit");
 	}
+	if (opt.descriptor_limit > 0)
+		limit_descriptors(opt.descriptor_limit);
 	execv(program.c_str(), argv.data());
 	fail_child(program.c_str());
 	return -1;
