@@ -49,8 +49,11 @@ static void limit_descriptors(int limit)
 {
 	struct rlimit rl = {(rlim_t)limit, (rlim_t)limit};
 
-	if (fcntl(0, F_GETFD) < 0 && open("/dev/null", O_RDONLY) != 0)
-		fail_child("opening /dev/null as standard input");
+	// A closed standard input or error would lend its number to the
+	// program's first open.
+	for (int fd : {0, 2})
+		if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd)
+			fail_child("opening /dev/null");
 	for (int fd = 3; fd < limit; fd++)
 		(void)close(fd);
 	if (setrlimit(RLIMIT_NOFILE, &rl) != 0)
