@@ -60,8 +60,8 @@ int cwd_change(const char *path);
 // the mark cannot be had for want of resources (descriptors, memory):
 // the walk could not then come back surely, nor list what lies below.
 // Where the system has no mark to give (no hold without the right to
-// read the folder; a file system without identities), the way back is
-// by the path alone, and that is no failure.
+// read the folder; a file system without identities; a folder already
+// gone), the way back is by the path alone, and that is no failure.
 int cwd_mark(folder_mark *mark);
 
 // Goes back to the folder of mark, whose full path was path when it was
@@ -88,8 +88,12 @@ enum list_step {
 };
 
 // Opens a listing of the working directory for pattern and reads its first
-// entry into *entry.  STEP_ENTRY leaves *list open; STEP_END (no listing
-// could be opened, or it holds nothing) and STEP_BROKEN leave none open.
+// entry into *entry.  STEP_ENTRY leaves *list open; STEP_END and
+// STEP_BROKEN leave none open.  A folder the user may not list is passed
+// over and one that is gone holds nothing: both are STEP_END, as is a
+// listing that holds nothing.  Any other failure to open it (no
+// descriptors or memory left, a disk or network that fails) is
+// STEP_BROKEN, since the folder's subfolders would be passed over unseen.
 list_step list_open(const char *pattern, list_handle *list, list_entry *entry);
 
 // Steps the listing to its next entry.

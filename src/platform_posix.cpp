@@ -48,13 +48,31 @@ static const int HOLD_FLAGS = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
 static const int HOLD_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
+// Whether err says that the user may not read a folder, as a mode or a
+// policy (EPERM on some systems) keeps the user out.
+static bool lacks_rights(int err)
+{
+	return err == EACCES || err == EPERM;
+}
+
+// Whether err says that the folder is no more: removed (ENOENT), or
+// removed on the server of a network file system (ESTALE).
+static bool is_gone(int err)
+{
+	return err == ENOENT || err == ESTALE;
+}
+
 // Without O_PATH or O_SEARCH the hold needs the right to read the folder;
-// where that is lacking the way back is by the path.  Any other failure
-// is a want of descriptors or memory.
+// where that is lacking the way back is by the path.  A folder gone since
+// its path was read has no subfolder left to enter, and entering the one
+// listed fails as for any other gone folder.  Any other failure is a want
+// of descriptors or memory.
 int cwd_mark(folder_mark *mark)
 {
 	mark->fd = open(".", HOLD_FLAGS);
-	return mark->fd >= 0 || errno == EACCES ? 0 : -1;
+	if (mark->fd >= 0 || lacks_rights(errno) || is_gone(errno))
+		return 0;
+	return -1;
 }
 
 // fchdir needs only the right to search the folder itself, not any folder
@@ -109,7 +127,10 @@ list_step list_next(list_handle list, list_entry *entry)
 }
 
 // readdir has no pattern: it yields every name, which is what the walk's
-// only pattern, "*.*", means on Windows.
+// only pattern, "*.*", means on Windows.  A folder the user may not read
+// is passed over, and one the command removed holds nothing; any other
+// failure to open the listing (no descriptor or memory left, a disk that
+// fails) would pass over its subfolders unseen.
 list_step list_open(const char *pattern, list_handle *list, list_entry *entry)
 {
 	DIR *dir;
@@ -119,7 +140,8 @@ list_step list_open(const char *pattern, list_handle *list, list_entry *entry)
 	*list = nullptr;
 	dir = opendir(".");
 	if (dir == nullptr)
-		return STEP_END;
+		return lacks_rights(errno) || is_gone(errno) ? STEP_END
+							      : STEP_BROKEN;
 	step = list_next(dir, entry);
 	if (step != STEP_ENTRY)
 		closedir(dir);

@@ -39,6 +39,10 @@ struct run_options {
 	// Started with SIGCHLD ignored, as some daemons and supervisors start
 	// their children; POSIX only.
 	bool ignore_sigchld = false;
+	// The most descriptors the program may have open, 0 for no limit;
+	// it then starts with 0, 1 and 2 open and no other below the limit,
+	// so that a case knows how many are left to it.  POSIX only.
+	int descriptor_limit = 0;
 };
 
 // Starts program with args (argv[1] on) in the folder cwd, with standard

@@ -43,6 +43,24 @@ static void set_environment(const std::vector<std::string> &env)
 	}
 }
 
+// Leaves the child 0, 1 and 2 open below limit, whatever the test program
+// holds, and limits it there.  A descriptor at or above the limit takes no
+// number the program could get.
+static void limit_descriptors(int limit)
+{
+	struct rlimit rl = {(rlim_t)limit, (rlim_t)limit};
+
+	// A closed standard input or error would lend its number to the
+	// program's first open.
+	for (int fd : {0, 2})
+		if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd)
+			fail_child("opening /dev/null");
+	for (int fd = 3; fd < limit; fd++)
+		(void)close(fd);
+	if (setrlimit(RLIMIT_NOFILE, &rl) != 0)
+		fail_child("setrlimit");
+}
+
 static pid_t start(const std::string &program,
 		   const std::vector<std::string> &args, const std::string &cwd,
 		   const run_options &opt, int in_fd, int out_fd,
@@ -82,6 +100,8 @@ static pid_t start(const std::string &program,
 		if (setrlimit(RLIMIT_NPROC, &rl) != 0)
 			fail_child("setrlimit");
 	}
+	if (opt.descriptor_limit > 0)
+		limit_descriptors(opt.descriptor_limit);
 	execv(program.c_str(), argv.data());
 	fail_child(program.c_str());
 	return -1;

@@ -336,3 +336,75 @@ TEST(kovrin_posix, commands_share_its_standard_input)
 				 cwd_lines({fx.root / "a/b"}));
 	EXPECT_EQ(r.status, 0);
 }
+
+// Each level of the walk holds two descriptors while it is below: the
+// mark of the folder it came from and the listing of its own folder.
+// Started with 0, 1 and 2 alone below a limit, the folder at depth k has
+// its mark at 2k + 3 and its listing at 2k + 4: an odd limit runs out at a
+// mark, an even one at a listing.  Either way the walk stops there with
+// the listing line, before it runs anything more, and never leaves the
+// rest of the tree out as if it were not there.  The marks are let go on
+// the way back, so a tree of more folders than the limit is walked whole.
+TEST(kovrin_posix, walks_whole_or_stops_with_the_listing_line_when_descriptors_run_out)
+{
+	static const char CHAIN[] = "a/b/c/d/e/f/g/h/";
+	static const char WIDE[] = "a/x/ b/x/ c/x/ d/x/ e/x/ f/x/ g/x/ h/x/ "
+				   "i/x/ j/x/";
+	static const struct {
+		const char *tree;
+		int limit;
+		size_t ran;  // folders the command runs in, in walk order
+		bool stops;  // with the listing line and -1
+	} runs[] = {
+		{CHAIN, 9, 3, true},   // the mark of c, the fourth, would be 9
+		{CHAIN, 10, 4, true},  // the listing of c would be 10
+		{CHAIN, 20, 9, true},  // the listing of h, the deepest, would be 20
+		{CHAIN, 21, 9, false},
+		{WIDE, 12, 21, false}, // 21 folders; the deepest listing is 8
+	};
+	for (const auto &run : runs) {
+		SCOPED_TRACE(std::string(run.tree) + " below a limit of " +
+			     std::to_string(run.limit) + " descriptors");
+		fixture fx(run.tree);
+		std::vector<fs::path> order = walk_order(fx.root);
+		ASSERT_GE(order.size(), run.ran);
+		std::vector<fs::path> ran(order.begin(), order.begin() + run.ran);
+		run_options opt;
+		opt.descriptor_limit = run.limit;
+
+		run_result r = run_program(kovrin_program(), {"probe", "pwd"},
+					   fx.root.string(), opt);
+
+		EXPECT_EQ(r.out, cwd_lines(ran) + (run.stops ? broken_listing_error()
+							     : ""));
+		EXPECT_EQ(r.signal, 0);
+		EXPECT_EQ(r.status, run.stops ? 255 : 0);
+	}
+}
+
+// kovrin ignores SIGINT while its command runs, as system() does: sent to
+// kovrin alone, it ends nothing.  A SIGINT that kovrin's parent ignored
+// stays ignored in the commands, as after system(): a command that sends
+// it to its own shell ends nothing either.
+TEST(kovrin_posix, goes_on_through_an_interrupt_that_kovrin_or_its_parent_ignores)
+{
+	static const struct {
+		const char *parent; // what the shell that starts kovrin does first
+		const char *command;
+	} runs[] = {
+		{"", "kill -INT $PPID; probe pwd"},
+		{"trap '' INT; ", "kill -INT $$; probe pwd"},
+	};
+	for (const auto &run : runs) {
+		SCOPED_TRACE(std::string(run.parent) + run.command);
+		fixture fx("a/ a/b/ c/");
+		args_t args = {"-c", std::string(run.parent) + "exec \"$0\" \"$@\"",
+			       kovrin_program(), run.command};
+
+		run_result r = run_program("/bin/sh", args, fx.root.string());
+
+		EXPECT_EQ(r.out, cwd_lines(walk_order(fx.root)));
+		EXPECT_EQ(r.signal, 0);
+		EXPECT_EQ(r.status, 0);
+	}
+}
