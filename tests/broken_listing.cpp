@@ -1,40 +1,59 @@
-// kovrin with a listing that breaks off after its first entry in every
-// folder named "broken", as on a network drive that drops or a disk that
-// fails to read: the platform's listing, with the call below it wrapped
-// where the system's own failure can be given (readdir on POSIX), and
-// else its step.
+// kovrin whose listings fail where a folder's name says how, as on a
+// network drive that drops, a disk that fails to read or a system short of
+// descriptors: the platform's listing, with the system's own calls below
+// it wrapped so that they fail as the system's do.
+//   broken    the listing breaks off after its first entry
+//   unopened  the listing cannot be opened: too many open files
+//   denied    the listing cannot be opened: the user may not read it
 
 #include <cstring>
 
 #include "platform.h"
 
-static const char BROKEN[] = "broken";
-
-// Whether the working directory, the folder being listed, is named BROKEN.
-static bool in_broken_folder()
+// Whether the working directory, the folder being listed, is named name.
+static bool in_folder(const char *name)
 {
 	char cwd[PATH_BUFFER];
-	size_t n, m = strlen(BROKEN);
+	size_t n, m = strlen(name);
 
 	return cwd_read(cwd, sizeof cwd) == 0 && (n = strlen(cwd)) > m &&
-	       cwd[n - m - 1] == DIR_SEPARATOR && strcmp(cwd + n - m, BROKEN) == 0;
+	       cwd[n - m - 1] == DIR_SEPARATOR && strcmp(cwd + n - m, name) == 0;
 }
 
 #ifdef _WIN32
 
-// The platform's own step, renamed, so that the one below stands in front.
-#define list_next platform_list_next
-#include LISTING_SOURCE
-#undef list_next
+#include <windows.h>
 
-list_step list_next(list_handle list, list_entry *entry);
-
-list_step list_next(list_handle list, list_entry *entry)
+static HANDLE broken_find_first(const wchar_t *pattern, WIN32_FIND_DATAW *found)
 {
-	if (in_broken_folder())
-		return STEP_BROKEN;
-	return platform_list_next(list, entry);
+	if (in_folder("unopened")) {
+		SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+		return INVALID_HANDLE_VALUE;
+	}
+	if (in_folder("denied")) {
+		SetLastError(ERROR_ACCESS_DENIED);
+		return INVALID_HANDLE_VALUE;
+	}
+	return FindFirstFileW(pattern, found);
 }
+
+// Every step after the first entry fails, as a share that dropped.
+static BOOL broken_find_next(HANDLE h, WIN32_FIND_DATAW *found)
+{
+	if (in_folder("broken")) {
+		SetLastError(ERROR_UNEXP_NET_ERR);
+		return FALSE;
+	}
+	return FindNextFileW(h, found);
+}
+
+// Renamed in the platform's listing only; <windows.h> above declared the
+// system's own.
+#define FindFirstFileW broken_find_first
+#define FindNextFileW broken_find_next
+#include LISTING_SOURCE
+#undef FindFirstFileW
+#undef FindNextFileW
 
 #else
 
@@ -42,15 +61,28 @@ list_step list_next(list_handle list, list_entry *entry)
 
 #include <cerrno>
 
+static DIR *broken_opendir(const char *name)
+{
+	if (in_folder("unopened")) {
+		errno = EMFILE;
+		return nullptr;
+	}
+	if (in_folder("denied")) {
+		errno = EACCES;
+		return nullptr;
+	}
+	return opendir(name);
+}
+
 // The listing that has given its one entry.  The walk stops where the
 // first listing breaks off, so there is never a second to tell apart.
 static const DIR *read_once;
 
-// readdir as the platform's listing calls it: after the first entry of a
-// folder named BROKEN, the failure of a disk that cannot be read.
+// After the first entry of a folder named broken, the failure of a disk
+// that cannot be read.
 static struct dirent *broken_readdir(DIR *dir)
 {
-	if (!in_broken_folder())
+	if (!in_folder("broken"))
 		return readdir(dir);
 	if (dir == read_once) {
 		errno = EIO;
@@ -62,8 +94,10 @@ static struct dirent *broken_readdir(DIR *dir)
 
 // Renamed in the platform's listing only; <dirent.h> above declared the
 // system's own.
+#define opendir broken_opendir
 #define readdir broken_readdir
 #include LISTING_SOURCE
+#undef opendir
 #undef readdir
 
 #endif

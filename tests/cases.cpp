@@ -621,22 +621,44 @@ TEST(kovrin, counts_one_blank_per_argument_against_the_limit)
 }
 
 // A listing that fails part way, with a real error and not at its end,
-// would pass the rest of its folder over unseen: the walk stops there with
-// one line.  Here a build of kovrin whose listing breaks off after the
-// first entry of every folder named "broken".
-TEST(kovrin, stops_where_a_listing_breaks_off)
+// or cannot be opened for any reason but a lack of rights, would pass
+// what lies below over unseen: the walk stops there with one line.  A
+// folder the user may not read is run in and not descended into.  Here a
+// build of kovrin whose listings fail in folders named for how they fail.
+TEST(kovrin, stops_where_a_listing_fails_unless_the_folder_may_not_be_read)
 {
-	fixture fx("a/ broken/ broken/f broken/g z/");
+	struct {
+		const char *tree;
+		const char *failing; // the folder whose listing fails
+		bool stops;
+	} cases[] = {
+		{"a/ broken/ broken/f broken/g z/", "broken", true},
+		{"a/ unopened/ unopened/below/ z/", "unopened", true},
+		{"a/ denied/ denied/below/ z/", "denied", false},
+	};
 	std::string program = self_folder() + path_separator() +
 			      (target_is_windows() ? "kovrin_broken_listing.exe"
 						   : "kovrin_broken_listing");
-	std::vector<fs::path> order = walk_order(fx.root);
-	auto broken = std::find(order.begin(), order.end(), fx.root / "broken");
-	ASSERT_NE(broken, order.end());
-	std::vector<fs::path> visited(order.begin(), broken + 1);
 
-	run_result r = run_program(program, {"probe", "pwd"}, fx.root.string());
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.tree);
+		fixture fx(c.tree);
+		std::vector<fs::path> order = walk_order(fx.root);
+		fs::path failing = fx.root / c.failing;
+		auto at = std::find(order.begin(), order.end(), failing);
+		ASSERT_NE(at, order.end());
+		std::vector<fs::path> visited;
+		if (c.stops)
+			visited.assign(order.begin(), at + 1);
+		for (const fs::path &p : order)
+			if (!c.stops && p.parent_path() != failing)
+				visited.push_back(p);
 
-	EXPECT_EQ(r.out, cwd_lines(visited) + broken_listing_error());
-	EXPECT_EQ(r.status, reported_status(-1));
+		run_result r = run_program(program, {"probe", "pwd"},
+					   fx.root.string());
+
+		EXPECT_EQ(r.out, cwd_lines(visited) +
+					 (c.stops ? broken_listing_error() : ""));
+		EXPECT_EQ(r.status, reported_status(c.stops ? -1 : 0));
+	}
 }
