@@ -246,9 +246,9 @@ TEST(kovrin_windows, tells_drive_and_unc_paths_from_every_other_form)
 	}
 }
 
-// The walk goes back by the path it saved, which Windows keeps leading to
-// the folder: no command can move away a folder that holds the working
-// directory.  The move fails as for any folder in use.
+// The walk goes back by the path it saved: no command can move away a
+// folder that holds the working directory, the move fails as for any
+// folder in use, and the folder's identity proves the way back.
 TEST(kovrin_windows, goes_back_by_the_saved_path_which_no_command_can_move_away)
 {
 	fixture fx("a/ a/c/ a/c/marker b/");
