@@ -530,11 +530,18 @@ TEST(kovrin, runs_nothing_when_the_start_folder_path_is_over_259_bytes)
 TEST(kovrin, walks_everywhere_with_a_single_empty_argument)
 {
 	fixture fx("a/");
-	chain_of_length(fx.root / "a", 300);
+	std::vector<fs::path> chain = chain_of_length(fx.root / "a", 300);
+	auto over = std::find_if(chain.begin(), chain.end(), [](const fs::path &p) {
+		return end_of_path(p.string().size()) != RUNS;
+	});
+	ASSERT_NE(over, chain.end());
+	std::string stop = end_of_path(over->string().size()) == CHDIR_FAILS
+				   ? chdir_error(over->filename().string())
+				   : getcwd_error();
 
 	run_result r = run_program(kovrin_program(), {""}, fx.root.string());
 
-	EXPECT_EQ(r.out, getcwd_error());
+	EXPECT_EQ(r.out, stop);
 	EXPECT_EQ(r.status, reported_status(-1));
 }
 
