@@ -171,10 +171,12 @@ TEST(kovrin_windows, never_runs_a_cmd_exe_planted_in_the_tree_whatever_comspec_s
 }
 
 // kovrin started by cmd.exe from a batch file, its path written with
-// quotes in ways that cmd.exe reads as one path and the runtime does not:
-// the command would be a piece of the path, or the usage would answer a
-// line that holds a command.  Each is refused with one line; the whole
-// path in one pair of quotes runs exactly the command.
+// quotes in ways that cmd.exe reads as one path and the runtime does not,
+// or followed by ";", "," or "=", at which cmd.exe ends the name and the
+// runtime does not: the command would be a piece of the path or hold the
+// name, or the usage would answer a line that holds a command.  Each is
+// refused with one line; the whole path in one pair of quotes runs
+// exactly the command.
 TEST(kovrin_windows, runs_exactly_the_command_or_refuses_however_a_batch_file_quotes_its_path)
 {
 	fixture fx;
@@ -193,6 +195,9 @@ TEST(kovrin_windows, runs_exactly_the_command_or_refuses_however_a_batch_file_qu
 		{"\"" + base + "\\e y\"\\kovrin.exe echo hi", bad_character_error() + "status -1\r\n", -1},
 		{base + "\\bin\\\"kovrin.exe\" echo hi", bad_character_error() + "status -1\r\n", -1},
 		{"\"" + base + "\\e y\\kovrin.exe\" echo hi", "hi \r\nstatus 0\r\n", 0},
+		{base + "\\bin\\kovrin.exe;echo hi", bad_character_error() + "status -1\r\n", -1},
+		{base + "\\bin\\kovrin.exe,echo hi", bad_character_error() + "status -1\r\n", -1},
+		{base + "\\bin\\kovrin.exe=echo hi", bad_character_error() + "status -1\r\n", -1},
 	};
 	char system_folder[MAX_PATH];
 	ASSERT_GT(GetSystemDirectoryA(system_folder, MAX_PATH), 0u);
