@@ -104,6 +104,9 @@ static bool whole_program_name(const wchar_t *line, const wchar_t *end,
 			return false;
 	if (module != nullptr && names_module(line, (size_t)(end - line), module))
 		return true;
+	// A run ends before a blank or a tab, or at the end, after a unit
+	// that is neither: Windows drops a name's trailing blanks, so a run
+	// that ends in one names what a shorter run named.
 	for (p = end; *p != L'\0' && *p != L'"'; p++) {
 		if (*p == L' ' || *p == L'\t' ||
 		    (p[1] != L'\0' && p[1] != L' ' && p[1] != L'\t'))
