@@ -39,8 +39,10 @@ void entry_name(const wchar_t *name, const wchar_t *short_name,
 // Whether argc and argv[1] on, as the C runtime split them from the ANSI
 // form of a command line, are the exact ANSI forms of the arguments that
 // the line, in UTF-16, splits into by the runtime's own rules; and whether
-// the program name ends where every reader of the line ends it.
-bool arguments_match(const wchar_t *line, int argc, char **argv);
+// the program name ends where every reader of the line ends it.  module is
+// the program's own full path, or null where it is unknown.
+bool arguments_match(const wchar_t *line, const wchar_t *module, int argc,
+		     char **argv);
 
 // Whether path is a drive path ("C:\..."), and whether it is UNC
 // ("\\server\share...", "\\?\UNC\server\share...").  Of the forms

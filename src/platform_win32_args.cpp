@@ -34,6 +34,90 @@ static const wchar_t *after_program_name(const wchar_t *line)
 	return line;
 }
 
+// The longest path Windows takes, and the longest command line, in UTF-16
+// units with the terminator: 32,767 units, the most a UNICODE_STRING
+// counts.  The module's path may be that long, far over PATH_BUFFER.
+enum { LONG_PATH = 32768 };
+
+// Whether the n units at path (a full path, or a name with no folder) are
+// the program module, or module without its ".exe", which CreateProcess
+// adds to a name that has no extension.  Windows compares names without
+// regard to case.
+static bool same_program(const wchar_t *path, int n, const wchar_t *module)
+{
+	int m = (int)wcslen(module);
+	const wchar_t *last = path + n;
+
+	if (n == m)
+		return CompareStringOrdinal(path, n, module, m, TRUE) == CSTR_EQUAL;
+	if (n != m - 4 || CompareStringOrdinal(module + n, 4, L".exe", 4, TRUE) !=
+				  CSTR_EQUAL)
+		return false;
+	while (last > path && last[-1] != L'\\' && last[-1] != L'.')
+		last--;
+	return (last == path || last[-1] == L'\\') &&
+	       CompareStringOrdinal(path, n, module, n, TRUE) == CSTR_EQUAL;
+}
+
+// Whether the len units at name, read as a caller's CreateProcess reads a
+// program's name, are module: made full from the working directory as
+// Windows makes it (with "/" as "\", "." and ".." taken away), or, with
+// no folder in it, as the name its search finds.  Static: two long paths
+// are more than a stack should hold for a check.
+static bool names_module(const wchar_t *name, size_t len, const wchar_t *module)
+{
+	static wchar_t text[LONG_PATH], full[LONG_PATH];
+	const wchar_t *file = module;
+	DWORD n;
+
+	if (len >= LONG_PATH)
+		return false;
+	wmemcpy(text, name, len);
+	text[len] = L'\0';
+	n = GetFullPathNameW(text, LONG_PATH, full, nullptr);
+	if (n > 0 && n < LONG_PATH && same_program(full, (int)n, module))
+		return true;
+	if (wcspbrk(text, L"\\/:") != nullptr)
+		return false;
+	for (const wchar_t *p = module; *p != L'\0'; p++)
+		if (*p == L'\\' || *p == L'/')
+			file = p + 1;
+	return same_program(text, (int)len, file);
+}
+
+// Whether the unquoted program name from line to end is the one its
+// caller meant.  cmd.exe ends a command's name at ";", "," and "=" too,
+// and runs what follows as its arguments; the runtime goes on to the
+// blank.  A caller that did not quote kovrin's path, where the path holds
+// a blank or a tab (CreateProcess(NULL, ...) finds the program so), meant
+// the line up to a later blank or tab, or up to its end, and the runtime
+// split the path itself.  That is the case where such a longer run,
+// before any quote, names the module and the name itself does not; with
+// the module's path unknown (null), any longer run might.
+static bool whole_program_name(const wchar_t *line, const wchar_t *end,
+			       const wchar_t *module)
+{
+	const wchar_t *p;
+
+	for (p = line; p < end; p++)
+		if (*p == L';' || *p == L',' || *p == L'=')
+			return false;
+	if (module != nullptr && names_module(line, (size_t)(end - line), module))
+		return true;
+	// A run ends before a blank or a tab, or at the end, after a unit
+	// that is neither: Windows drops a name's trailing blanks, so a run
+	// that ends in one names what a shorter run named.
+	for (p = end; *p != L'\0' && *p != L'"'; p++) {
+		if (*p == L' ' || *p == L'\t' ||
+		    (p[1] != L'\0' && p[1] != L' ' && p[1] != L'\t'))
+			continue;
+		if (module == nullptr ||
+		    names_module(line, (size_t)(p + 1 - line), module))
+			return false;
+	}
+	return true;
+}
+
 // UTF-16 units converted at a time: at most three bytes a unit (UTF-8 as
 // the ANSI code page) and the terminator fit in a path buffer.
 enum { PIECE = (PATH_BUFFER - 1) / 3 };
@@ -125,12 +209,13 @@ static bool same_argument(const wchar_t **line, const char *arg)
 	return compare_piece(&a, true);
 }
 
-bool arguments_match(const wchar_t *line, int argc, char **argv)
+bool arguments_match(const wchar_t *line, const wchar_t *module, int argc,
+		     char **argv)
 {
 	const wchar_t *p = after_program_name(line);
 	int i;
 
-	if (p == nullptr)
+	if (p == nullptr || (*line != L'"' && !whole_program_name(line, p, module)))
 		return false;
 	for (i = 1;; i++) {
 		while (*p == L' ' || *p == L'\t')
@@ -146,9 +231,17 @@ bool arguments_match(const wchar_t *line, int argc, char **argv)
 // own rules; a best-fit quote or blank, even in the program's own path,
 // moves where the arguments begin.  So argv must be, one by one, the
 // exact forms of the arguments the wide form splits into.  The program
-// name is never used, so it may hold any character; only a quote that
-// leaves its end in doubt is refused.
+// name is never used, so it may hold any character; only a name whose end
+// is in doubt is refused: by a quote, by cmd.exe's separators, or because
+// the runtime split kovrin's own unquoted path.  GetModuleFileNameW fails
+// or cuts the path short only in a process in trouble; the path is then
+// unknown, and every unquoted name followed by more is in doubt.
 bool arguments_are_exact(int argc, char **argv)
 {
-	return arguments_match(GetCommandLineW(), argc, argv);
+	static wchar_t module[LONG_PATH];
+	DWORD n = GetModuleFileNameW(nullptr, module, LONG_PATH);
+
+	return arguments_match(GetCommandLineW(),
+			       n > 0 && n < LONG_PATH ? module : nullptr, argc,
+			       argv);
 }

@@ -36,6 +36,9 @@ struct run_options {
 	// The command line after the program's name as it stands, in place of
 	// args quoted one by one; Windows only.
 	std::string line;
+	// The whole command line, the program's name included, as it stands,
+	// in place of the program quoted, args and line; Windows only.
+	std::string whole_line;
 	// Started with SIGCHLD ignored, as some daemons and supervisors start
 	// their children; POSIX only.
 	bool ignore_sigchld = false;

@@ -115,6 +115,8 @@ run_result run_program(const std::string &program,
 	}
 	if (!opt.line.empty())
 		line += L' ' + widen(opt.line, codepage);
+	if (!opt.whole_line.empty())
+		line = widen(opt.whole_line, codepage);
 	if (!CreatePipe(&rd, &wr, &sa, 0)) {
 		r.status = -1000;
 		return r;

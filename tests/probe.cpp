@@ -28,6 +28,10 @@
 //                        in UTF-8, as the C runtime splits the wide
 //                        command line; Windows only
 //
+// With KOVRIN_PROBE_ARGV=1, whatever the command line, it prints every
+// argument, the program name first, in brackets: where the runtime ended
+// the program name and split the rest.
+//
 // Paths and names are the bytes the system's narrow calls give, so that a
 // Japanese name prints as kovrin sees it.
 
@@ -137,6 +141,13 @@ int main(int argc, char **argv)
 	std::string verb = argc > 1 ? argv[1] : "";
 	std::error_code ec;
 
+	const char *whole = getenv("KOVRIN_PROBE_ARGV");
+	if (whole != nullptr && strcmp(whole, "1") == 0) {
+		for (int i = 0; i < argc; i++)
+			printf("[%s]", argv[i]);
+		printf("\n");
+		return 0;
+	}
 #ifdef _WIN32
 	const char *raw = getenv("KOVRIN_PROBE_RAW");
 	if (verb == "/c" && raw != nullptr && strcmp(raw, "1") == 0)

@@ -171,10 +171,12 @@ TEST(kovrin_windows, never_runs_a_cmd_exe_planted_in_the_tree_whatever_comspec_s
 }
 
 // kovrin started by cmd.exe from a batch file, its path written with
-// quotes in ways that cmd.exe reads as one path and the runtime does not:
-// the command would be a piece of the path, or the usage would answer a
-// line that holds a command.  Each is refused with one line; the whole
-// path in one pair of quotes runs exactly the command.
+// quotes in ways that cmd.exe reads as one path and the runtime does not,
+// or followed by ";", "," or "=", at which cmd.exe ends the name and the
+// runtime does not: the command would be a piece of the path or hold the
+// name, or the usage would answer a line that holds a command.  Each is
+// refused with one line; the whole path in one pair of quotes runs
+// exactly the command.
 TEST(kovrin_windows, runs_exactly_the_command_or_refuses_however_a_batch_file_quotes_its_path)
 {
 	fixture fx;
@@ -193,6 +195,9 @@ TEST(kovrin_windows, runs_exactly_the_command_or_refuses_however_a_batch_file_qu
 		{"\"" + base + "\\e y\"\\kovrin.exe echo hi", bad_character_error() + "status -1\r\n", -1},
 		{base + "\\bin\\\"kovrin.exe\" echo hi", bad_character_error() + "status -1\r\n", -1},
 		{"\"" + base + "\\e y\\kovrin.exe\" echo hi", "hi \r\nstatus 0\r\n", 0},
+		{base + "\\bin\\kovrin.exe;echo hi", bad_character_error() + "status -1\r\n", -1},
+		{base + "\\bin\\kovrin.exe,echo hi", bad_character_error() + "status -1\r\n", -1},
+		{base + "\\bin\\kovrin.exe=echo hi", bad_character_error() + "status -1\r\n", -1},
 	};
 	char system_folder[MAX_PATH];
 	ASSERT_GT(GetSystemDirectoryA(system_folder, MAX_PATH), 0u);
@@ -207,6 +212,78 @@ TEST(kovrin_windows, runs_exactly_the_command_or_refuses_however_a_batch_file_qu
 
 		EXPECT_EQ(r.out, start.out);
 		EXPECT_EQ(r.status, start.status);
+	}
+}
+
+// A caller that names kovrin by its path unquoted: CreateProcessW with
+// the application given and the line as written, as CreateProcess(NULL,
+// ...) starts it once its search has found the program, and as cmd.exe
+// starts it from a line where ";", "," or "=" ended the name.  The
+// runtime's split, which the probe shows given the same line, takes a
+// piece of the path or the name with the command for the program name:
+// each is refused before anything runs.  A quoted path, one without a
+// blank, and any name with the application given still run the command,
+// which the probe, as COMSPEC, shows once in each folder.
+TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_split_amiss)
+{
+	fixture fx("a/");
+	const std::string base = fx.base.string();
+	for (const char *dir : {"e y", "bin"}) {
+		fs::create_directory(fx.base / dir);
+		fs::copy_file(kovrin_program(), fx.base / dir / "kovrin.exe");
+	}
+	const std::string spaced = base + "\\e y\\kovrin.exe";
+	const std::string plain = base + "\\bin\\kovrin.exe";
+	std::string slashed_base = base;
+	std::replace(slashed_base.begin(), slashed_base.end(), '\\', '/');
+	const std::string slashed = slashed_base + "/e y/kovrin.exe";
+	const std::string refused = bad_character_error();
+	const std::string ran = with_line_ends("[/c][echo][hi]\n[/c][echo][hi]\n");
+	// The banner and usage, as kovrin started the usual way prints them.
+	const std::string usage = run_program(kovrin_program(), {}, fx.root.string()).out;
+	ASSERT_NE(usage.find(usage_line()), std::string::npos) << usage;
+	// {B} stands for the fixture's base in what the runtime splits.
+	const struct {
+		const std::string &program;
+		std::string line, split, out;
+	} starts[] = {
+		{spaced, spaced + " echo hi", "[{B}\\e][y\\kovrin.exe][echo][hi]", refused},
+		{spaced, spaced, "[{B}\\e][y\\kovrin.exe]", refused},
+		{spaced, spaced + " ", "[{B}\\e][y\\kovrin.exe]", refused},
+		{spaced, base + "\\e y\\kovrin echo hi", "[{B}\\e][y\\kovrin][echo][hi]", refused},
+		{spaced, base + "\\E Y\\KOVRIN.EXE echo hi", "[{B}\\E][Y\\KOVRIN.EXE][echo][hi]", refused},
+		{spaced, slashed + " echo hi", "[" + slashed_base + "/e][y/kovrin.exe][echo][hi]", refused},
+		{spaced, "..\\e y\\kovrin.exe echo hi", "[..\\e][y\\kovrin.exe][echo][hi]", refused},
+		{spaced, base + "\\e y\\.\\kovrin.exe echo hi", "[{B}\\e][y\\.\\kovrin.exe][echo][hi]", refused},
+		{plain, plain + ";echo hi", "[{B}\\bin\\kovrin.exe;echo][hi]", refused},
+		{plain, plain + ",echo hi", "[{B}\\bin\\kovrin.exe,echo][hi]", refused},
+		{plain, plain + "=echo hi", "[{B}\\bin\\kovrin.exe=echo][hi]", refused},
+		{plain, plain + ";echo", "[{B}\\bin\\kovrin.exe;echo]", refused},
+		{spaced, "\"" + spaced + "\" echo hi", "[{B}\\e y\\kovrin.exe][echo][hi]", ran},
+		{spaced, "\"" + spaced + "\"", "[{B}\\e y\\kovrin.exe]", usage},
+		{plain, plain + " echo hi", "[{B}\\bin\\kovrin.exe][echo][hi]", ran},
+		{plain, "foo echo hi", "[foo][echo][hi]", ran},
+		{spaced, "foo echo hi", "[foo][echo][hi]", ran},
+	};
+	for (const auto &start : starts) {
+		SCOPED_TRACE(start.line);
+		run_options split;
+		split.env = {"KOVRIN_PROBE_ARGV=1"};
+		split.whole_line = start.line;
+		std::string shown = start.split;
+		size_t at = shown.find("{B}");
+		if (at != std::string::npos)
+			shown.replace(at, 3, base);
+		run_options opt;
+		opt.env = {"COMSPEC=" + probe_program()};
+		opt.whole_line = start.line;
+
+		run_result s = run_program(probe_program(), {}, fx.root.string(), split);
+		run_result r = run_program(start.program, {}, fx.root.string(), opt);
+
+		EXPECT_EQ(s.out, with_line_ends(shown + "\n"));
+		EXPECT_EQ(r.out, start.out);
+		EXPECT_EQ(r.status, start.out == refused ? -1 : 0);
 	}
 }
 
@@ -718,11 +795,16 @@ TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
 	}
 	const std::wstring path_quote =
 		L"\"C:\\t\\x\uff02 del /q *.tmp & \uff02\\kovrin.exe\" dir";
+	wchar_t cwd[MAX_PATH];
+	ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, cwd), 0u);
+	const std::wstring here = std::wstring(cwd) + L"\\e y\\kovrin.exe";
 	const struct {
 		unsigned code_page; // see row_applies
 		std::wstring line;
 		std::vector<std::string> argv;
 		bool accepted;
+		// kovrin's own path, null where it is unknown.
+		const wchar_t *module = L"k:\\e y\\kovrin.exe";
 	} lines[] = {
 		{0, L"\"C:\\k\\kovrin.exe\" dir /s", {"C:\\k\\kovrin.exe", "dir", "/s"}, true},
 		{0, L"kovrin  dir \t", {"kovrin", "dir"}, true},
@@ -771,19 +853,69 @@ TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
 		{0, L"k " + x300 + L"\ud55c", {"k", bytes_x300 + "?"}, false},
 		{932, L"k " + hyo200, {"k", bytes_hyo200}, true},
 		{932, L"k " + hyo200, {"k", bytes_hyo200 + "\x95\x5c"}, false},
+		// A caller that did not quote kovrin's path, where it holds a
+		// blank or a tab, left the runtime to split the path itself:
+		// refused in every spelling that names the module, and whatever
+		// follows.  Any other name, with the application given, is the
+		// caller's to choose.
+		{0, L"k:\\e y\\kovrin.exe echo hi", {"k:\\e", "y\\kovrin.exe", "echo", "hi"}, false},
+		{0, L"k:\\e y\\kovrin.exe", {"k:\\e", "y\\kovrin.exe"}, false},
+		{0, L"k:\\e y\\kovrin.exe ", {"k:\\e", "y\\kovrin.exe"}, false},
+		{0, L"k:\\e y\\kovrin.exe\techo", {"k:\\e", "y\\kovrin.exe", "echo"}, false},
+		{0, L"k:\\e y\\kovrin.exe  echo", {"k:\\e", "y\\kovrin.exe", "echo"}, false},
+		{0, L"k:\\e\ty\\kovrin.exe echo", {"k:\\e", "y\\kovrin.exe", "echo"}, false,
+		 L"k:\\e\ty\\kovrin.exe"},
+		{0, L"k:\\a b\\c d\\kovrin.exe echo", {"k:\\a", "b\\c", "d\\kovrin.exe", "echo"}, false,
+		 L"k:\\a b\\c d\\kovrin.exe"},
+		{0, L"K:\\E Y\\KOVRIN.EXE echo hi", {"K:\\E", "Y\\KOVRIN.EXE", "echo", "hi"}, false},
+		{0, L"k:/e y/kovrin.exe echo hi", {"k:/e", "y/kovrin.exe", "echo", "hi"}, false},
+		{0, L"k:\\e y\\kovrin echo hi", {"k:\\e", "y\\kovrin", "echo", "hi"}, false},
+		{0, L"k:\\e y\\KOVRIN echo hi", {"k:\\e", "y\\KOVRIN", "echo", "hi"}, false},
+		{0, L"k:\\e y\\kovrin.exe. echo hi", {"k:\\e", "y\\kovrin.exe.", "echo", "hi"}, false},
+		{0, L"k:\\x\\..\\e y\\.\\kovrin.exe echo hi",
+		 {"k:\\x\\..\\e", "y\\.\\kovrin.exe", "echo", "hi"}, false},
+		{0, L"e y\\kovrin.exe echo hi", {"e", "y\\kovrin.exe", "echo", "hi"}, false, here.c_str()},
+		{0, L"kovrin x echo hi", {"kovrin", "x", "echo", "hi"}, false, L"k:\\t\\kovrin x.exe"},
+		{0, L"kovrin x.exe echo hi", {"kovrin", "x.exe", "echo", "hi"}, false, L"k:\\t\\kovrin x.exe"},
+		{0, L"k:\\e y\\kovrin.exe echo hi", {"k:\\e", "y\\kovrin.exe", "echo", "hi"}, false, nullptr},
+		{0, L"kovrin echo hi", {"kovrin", "echo", "hi"}, false, nullptr},
+		{0, L"\"k:\\e y\\kovrin.exe\" echo hi", {"k:\\e y\\kovrin.exe", "echo", "hi"}, true, nullptr},
+		{0, L"kovrin", {"kovrin"}, true, nullptr},
+		{0, L"kovrin ", {"kovrin"}, true, nullptr},
+		{0, L"foo echo hi", {"foo", "echo", "hi"}, true, L"C:\\t\\kovrin.exe"},
+		{0, L"foo echo hi", {"foo", "echo", "hi"}, true},
+		{0, L"k:\\t\\kovrin.exe echo hi", {"k:\\t\\kovrin.exe", "echo", "hi"}, true,
+		 L"k:\\t\\kovrin.exe"},
+		{0, L"k:\\e echo hi", {"k:\\e", "echo", "hi"}, true},
+		{0, L"k:\\e y\\kovrinx echo hi", {"k:\\e", "y\\kovrinx", "echo", "hi"}, true},
+		{0, L"k:\\e y\\kovrin.x echo", {"k:\\e", "y\\kovrin.x", "echo"}, true,
+		 L"k:\\e y\\kovrin.x.exe"},
+		{0, L"k:\\e \"y\\kovrin.exe\" echo", {"k:\\e", "y\\kovrin.exe", "echo"}, true},
+		{0, L"k:\\t\\kovrin.exe \\..\\kovrin.exe echo", {"k:\\t\\kovrin.exe", "\\..\\kovrin.exe", "echo"},
+		 true, L"k:\\t\\kovrin.exe"},
+		// cmd.exe ends a command's name at ";", "," and "=" too, where
+		// the runtime does not: the command would begin inside the name.
+		{0, L"k:\\t\\kovrin.exe;echo hi", {"k:\\t\\kovrin.exe;echo", "hi"}, false, L"k:\\t\\kovrin.exe"},
+		{0, L"k:\\t\\kovrin.exe,echo hi", {"k:\\t\\kovrin.exe,echo", "hi"}, false, L"k:\\t\\kovrin.exe"},
+		{0, L"k:\\t\\kovrin.exe=echo hi", {"k:\\t\\kovrin.exe=echo", "hi"}, false, L"k:\\t\\kovrin.exe"},
+		{0, L"kovrin;echo", {"kovrin;echo"}, false},
+		{0, L"k:\\a=b\\kovrin.exe", {"k:\\a=b\\kovrin.exe"}, false, L"k:\\a=b\\kovrin.exe"},
+		{0, L"\"k:\\a;b,c=d\\kovrin.exe\" echo", {"k:\\a;b,c=d\\kovrin.exe", "echo"}, true,
+		 L"k:\\a;b,c=d\\kovrin.exe"},
 	};
 	for (const auto &l : lines) {
 		if (!row_applies(l.code_page))
 			continue;
-		SCOPED_TRACE(to_utf8(l.line.substr(0, 60)));
+		SCOPED_TRACE(to_utf8(l.line.substr(0, 60)) + " / " +
+			     (l.module != nullptr ? to_utf8(l.module) : "(unknown)"));
 		std::vector<std::string> copy = l.argv;
 		std::vector<char *> argv;
 		for (std::string &a : copy)
 			argv.push_back(&a[0]);
 		argv.push_back(nullptr);
 
-		EXPECT_EQ(arguments_match(l.line.c_str(), (int)copy.size(),
-					  argv.data()),
+		EXPECT_EQ(arguments_match(l.line.c_str(), l.module,
+					  (int)copy.size(), argv.data()),
 			  l.accepted);
 	}
 }
