@@ -3,6 +3,8 @@
 # one then refuses to start it, rather than start it and fail on a
 # missing entry point.
 # cmake -DOBJDUMP=... -DEXE=... -P windows_version.cmake
+# objdump's own words, in English whatever the locale.
+set(ENV{LC_ALL} C)
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE dump
 	RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
