@@ -582,9 +582,9 @@ static int reads_to_reach(const std::wstring &dir, const std::wstring &name)
 
 // A folder entered by its short name is proved the listed one by its
 // folder's listing, read on past the first LISTING_READ bytes where the
-// name lies further on.  Each record takes 104 bytes and the name's: 400
-// files of 205 characters take 400 * 520 = 208,000 bytes, over three
-// reads, with "zzz." listed after them.
+// name lies further on.  Each record takes 104 bytes and the name's, to
+// a multiple of 8: 400 files of 205 characters take 400 * 520 = 208,000
+// bytes, more than three reads, with "zzz." listed after them.
 TEST(kovrin_windows, walks_a_folder_entered_by_its_short_name_beyond_the_first_read_of_a_listing)
 {
 	enum { FILES = 400, NAME_LENGTH = 205 };
