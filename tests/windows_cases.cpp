@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -85,6 +86,32 @@ TEST(kovrin_windows, hands_the_command_line_to_the_interpreter_comspec_names)
 
 	EXPECT_EQ(r.out, with_line_ends("[/c][echo][a][b]\n[/c][echo][a][b]\n"
 					"[/c][echo][a][b]\n"));
+	EXPECT_EQ(r.status, 0);
+}
+
+// The longest command line kovrin takes, 259 bytes with the blank it
+// puts after each argument, reaches an interpreter whose path is as long
+// as a full path may be (259 characters) whole: the probe shows what
+// came after " /c " as it came.
+TEST(kovrin_windows, hands_the_longest_command_line_whole_to_the_longest_comspec)
+{
+	enum { LONGEST_PATH = MAX_PATH - 1, LONGEST_LINE = PATH_BUFFER - 1 };
+	fixture fx;
+	std::string folder = fx.base.string() + "\\";
+	std::string comspec = folder +
+			      std::string(LONGEST_PATH - folder.size() - 4, 'p') +
+			      ".exe";
+	ASSERT_EQ(comspec.size(), (size_t)LONGEST_PATH);
+	fs::copy_file(probe_program(), comspec);
+	// "echo ", the pad and the blank after it.
+	std::string pad(LONGEST_LINE - 6, 'x');
+	run_options opt;
+	opt.env = {"COMSPEC=" + comspec, "KOVRIN_PROBE_RAW=1"};
+
+	run_result r = run_program(kovrin_program(), {"echo", pad},
+				   fx.root.string(), opt);
+
+	EXPECT_EQ(r.out, with_line_ends("[echo " + pad + " ]\n"));
 	EXPECT_EQ(r.status, 0);
 }
 
@@ -487,7 +514,8 @@ struct sandbox {
 	{
 		std::wstring below = from_utf8(start);
 		std::replace(below.begin(), below.end(), L'/', L'\\');
-		below += L'\\';
+		if (!below.empty()) // else the root, above which is nothing
+			below += L'\\';
 		std::string out;
 		for (const std::wstring &f : folders)
 			out += shown(f) + ": " +
@@ -502,7 +530,7 @@ struct name_case {
 	unsigned code_page;            // where it shows, see row_applies
 	char drive;                    // its sandbox
 	std::vector<std::string> tree; // folders to make, UTF-8
-	const char *start;             // where kovrin starts
+	const char *start;             // where kovrin starts, "" the root
 };
 
 static void PrintTo(const name_case &c, std::ostream *os)
@@ -511,7 +539,8 @@ static void PrintTo(const name_case &c, std::ostream *os)
 }
 
 // Names that the ANSI calls would turn into other names: best-fit
-// look-alikes, and names whose trailing dot or blank Windows drops.
+// look-alikes, and names whose trailing dot or blank Windows drops; and
+// a walk from the root of a drive, whose path alone ends in a separator.
 static const name_case NAME_CASES[] = {
 	{"walks_a_yen_folder_by_its_short_name_and_never_the_drive_root", 932,
 	 'K', {"t/¥/in"}, "t"},
@@ -526,6 +555,7 @@ static const name_case NAME_CASES[] = {
 	{"walks_trailing_dot_and_blank_folders_and_their_look_alikes_once_each",
 	 0, 'P', {"t/x./in", "t/x/in", "t/y /in", "t/y/in"}, "t"},
 	{"walks_a_hangul_folder_by_its_short_name", 0, 'Q', {"t/한국어/in"}, "t"},
+	{"walks_below_the_drive_root_it_starts_at", 0, 'R', {"a/b"}, ""},
 };
 
 // kovrin's path for a run whose paths are UTF-8.
@@ -587,6 +617,94 @@ INSTANTIATE_TEST_SUITE_P(kovrin_windows, name_table,
 			 [](const ::testing::TestParamInfo<name_case> &p) {
 				 return std::string(p.param.name);
 			 });
+
+// Bytes kovrin reads at a time of a folder's listing, where it looks up
+// the identity of a folder it enters by its short name.
+enum { LISTING_READ = 64 * 1024 };
+
+// How many reads of LISTING_READ bytes the listing of dir takes to reach
+// the entry name, 0 where it never does.
+static int reads_to_reach(const std::wstring &dir, const std::wstring &name)
+{
+	// Long words keep the records aligned.
+	std::vector<unsigned long long> records(LISTING_READ / sizeof(unsigned long long));
+	FILE_INFO_BY_HANDLE_CLASS step = FileIdBothDirectoryRestartInfo;
+	size_t bytes = name.size() * sizeof(wchar_t);
+	HANDLE h = CreateFileW(dir.c_str(), FILE_LIST_DIRECTORY,
+			       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+			       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+			       nullptr);
+	int reads = 0, found = 0;
+
+	if (h == INVALID_HANDLE_VALUE)
+		return 0;
+	while (found == 0 && GetFileInformationByHandleEx(h, step, records.data(),
+							  LISTING_READ)) {
+		const char *at = reinterpret_cast<const char *>(records.data());
+		const FILE_ID_BOTH_DIR_INFO *e;
+
+		step = FileIdBothDirectoryInfo;
+		reads++;
+		do {
+			e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(at);
+			if (e->FileNameLength == bytes &&
+			    memcmp(e->FileName, name.data(), bytes) == 0)
+				found = reads;
+			at += e->NextEntryOffset;
+		} while (e->NextEntryOffset != 0);
+	}
+	CloseHandle(h);
+	return found;
+}
+
+// A folder entered by its short name is proved the listed one by its
+// folder's listing, read on past the first LISTING_READ bytes where the
+// name lies further on.  Each record takes 104 bytes and the name's, to
+// a multiple of 8: 400 files of 205 characters take 400 * 520 = 208,000
+// bytes, more than three reads, with "zzz." listed after them.
+TEST(kovrin_windows, walks_a_folder_entered_by_its_short_name_beyond_the_first_read_of_a_listing)
+{
+	enum { FILES = 400, NAME_LENGTH = 205 };
+	fixture fx;
+	// Emptied by "\\?\" paths, before the fixture goes: no other path
+	// reaches "zzz.".
+	const struct emptied {
+		std::wstring dir;
+		~emptied() { empty_folder(dir); }
+	} root_folder = {L"\\\\?\\" + fx.root.wstring() + L"\\"};
+	const std::wstring &root = root_folder.dir;
+	for (int i = 0; i < FILES; i++) {
+		std::wstring name = std::to_wstring(1000 + i);
+		name.resize(NAME_LENGTH, L'f');
+		HANDLE h = CreateFileW((root + name).c_str(), GENERIC_WRITE, 0,
+				       nullptr, CREATE_NEW, 0, nullptr);
+		ASSERT_NE(h, INVALID_HANDLE_VALUE) << "cannot make file " << i;
+		CloseHandle(h);
+	}
+	ASSERT_TRUE(CreateDirectoryW((root + L"zzz.").c_str(), nullptr));
+	ASSERT_TRUE(CreateDirectoryW((root + L"zzz.\\in").c_str(), nullptr));
+	ASSERT_GT(reads_to_reach(root, L"zzz."), 1)
+		<< "zzz. lies in the first " << LISTING_READ << " bytes";
+	run_options opt;
+	opt.time_limit = 60;
+
+	run_result r = run_program(kovrin_program(), {"probe", "mark"},
+				   fx.root.string(), opt);
+
+	EXPECT_FALSE(r.timed_out) << "no end in " << opt.time_limit << " s";
+	std::string visits;
+	for (const wchar_t *f : {L"", L"zzz.\\", L"zzz.\\in\\"}) {
+		std::ifstream in(fs::path(root + f + L"visits"));
+		std::string line;
+		int n = 0;
+		while (std::getline(in, line))
+			n++;
+		visits += to_utf8(f) + ": " + std::to_string(n) + "\n";
+	}
+	EXPECT_EQ(visits, ": 1\nzzz.\\: 1\nzzz.\\in\\: 1\n");
+	EXPECT_EQ(r.out, "");
+	EXPECT_EQ(r.status, 0);
+}
 
 // Wine makes short names from a hash: two names may share one, and it
 // then leads to whichever folder Wine finds first.
@@ -751,6 +869,8 @@ TEST(kovrin_windows, enters_by_the_exact_name_else_the_short_name_else_stops)
 		{0, L"a/b", L"A_B~~1Q2", "A_B~~1Q2", true},
 		{0, L"w*", L"W*~~~1Q2", "w*", false},
 		{0, L"<|>", L"____~1Q2", "____~1Q2", true},
+		{0, L"p|q", L"P_Q~~1Q2", "P_Q~~1Q2", true},
+		{0, L"p|q", L"", "p|q", false},
 		{0, L"lf\n", L"LF_~~1Q2", "LF_~~1Q2", true},
 		{0, L"tab\t", L"", "tab\t", false},
 		// A device's name reaches the device, never the folder.
@@ -761,6 +881,10 @@ TEST(kovrin_windows, enters_by_the_exact_name_else_the_short_name_else_stops)
 		{0, L"lpt9 .d", L"LPT9_~1.D", "LPT9_~1.D", true},
 		{0, L"CONSOLE", L"", "CONSOLE", true},
 		{0, L"com10", L"", "com10", true},
+		// COM0 and LPT0 are no devices: Windows and Wine alike open a
+		// file of that name, whatever some lists of reserved names say.
+		{0, L"COM0", L"", "COM0", true},
+		{0, L"lpt0.txt", L"", "lpt0.txt", true},
 	};
 	for (const auto &n : names) {
 		if (!row_applies(n.code_page))
