@@ -40,8 +40,9 @@ struct list_entry {
 // Reads the full path of the working directory into buf, which holds size
 // bytes, in a form that names that directory and no other.  Returns 0, or
 // -1 when the path and its terminator do not fit or the path cannot be
-// read exactly.  On Windows, a path the ANSI code page cannot hold is read
-// as its short form, and the working directory is set to that form, so
+// read exactly.  On Windows, a path longer than Windows keeps as a
+// working directory (258 UTF-16 units) is too long as well, and a path
+// the ANSI code page cannot hold is read as its short form, and the working directory is set to that form, so
 // that every path read below it begins the same way; a path that is
 // neither a drive path nor UNC is no place for the interpreter and is not
 // read at all.
@@ -52,7 +53,9 @@ int cwd_read(char *buf, int size);
 // folder must not get the command.
 bool cwd_is_listed(const list_entry *entry);
 
-// Changes the working directory to path, relative or full.  Returns 0 or -1.
+// Changes the working directory to path, relative or full.  Returns 0 or
+// -1; on Windows -1 too, with nothing changed, where the full path would
+// be longer than Windows keeps, as Windows itself refuses it.
 int cwd_change(const char *path);
 
 // Marks the working directory as the folder to come back to: on POSIX a
