@@ -140,6 +140,8 @@ run_result run_program(const std::string &program,
 			    CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED,
 			    opt.env.empty() ? nullptr : &env[0], dir.c_str(),
 			    &si, &pi)) {
+		// Said where the output goes, so that a failed start shows why.
+		r.out = "(not started: error " + std::to_string(GetLastError()) + ")";
 		if (job != nullptr)
 			CloseHandle(job);
 		CloseHandle(rd);
