@@ -50,14 +50,18 @@ static bool identity_of(HANDLE h, folder_id *id)
 	return id->index != 0;
 }
 
-static bool same_folder(const folder_id *a, const folder_id *b)
-{
-	return a->volume == b->volume && a->index == b->index;
-}
-
 static bool cwd_identity(folder_id *id)
 {
 	return identity_of(open_folder(L".", FILE_READ_ATTRIBUTES), id);
+}
+
+// Whether the working directory is the folder whose identity is id.
+static bool cwd_is(const folder_id *id)
+{
+	folder_id now;
+
+	return cwd_identity(&now) && now.volume == id->volume &&
+	       now.index == id->index;
 }
 
 // Bytes of the working directory's listing read at a time: some hundreds
@@ -146,7 +150,7 @@ int cwd_read(char *buf, int size)
 {
 	wchar_t wide[PATH_BUFFER];
 	wchar_t short_form[PATH_BUFFER];
-	folder_id id, now;
+	folder_id id;
 	DWORD n = GetCurrentDirectoryW(PATH_BUFFER, wide);
 
 	// Longer than Windows keeps is no place to start a program from;
@@ -175,7 +179,7 @@ int cwd_read(char *buf, int size)
 	// A short name need not be unique: the form must lead back here.
 	if (!cwd_identity(&id) || !SetCurrentDirectoryW(short_form))
 		return -1;
-	return cwd_identity(&now) && same_folder(&now, &id) ? 0 : -1;
+	return cwd_is(&id) ? 0 : -1;
 }
 
 // Windows refuses to enter a folder whose full path is longer than it
@@ -209,13 +213,9 @@ int cwd_mark(folder_mark *mark)
 // Where the file system gave no identity, the path is all there is.
 int cwd_return(folder_mark *mark, const char *path)
 {
-	folder_id now;
-
 	if (cwd_change(path) != 0)
 		return -1;
-	if (!mark->known)
-		return 0;
-	return cwd_identity(&now) && same_folder(&now, &mark->id) ? 0 : -1;
+	return !mark->known || cwd_is(&mark->id) ? 0 : -1;
 }
 
 void cwd_release(folder_mark *mark)
@@ -313,9 +313,5 @@ bool path_runs_commands(const char *path)
 // not, it is made from the short name entered.
 bool cwd_is_listed(const list_entry *entry)
 {
-	folder_id now;
-
-	if (!entry->identity.aliased)
-		return true;
-	return cwd_identity(&now) && same_folder(&now, &entry->identity.id);
+	return !entry->identity.aliased || cwd_is(&entry->identity.id);
 }

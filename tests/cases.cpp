@@ -479,19 +479,21 @@ TEST(kovrin, runs_up_to_the_path_limit_and_stops_where_a_path_is_too_long)
 // it, and only reading it fails.
 TEST(kovrin, stops_where_a_path_fits_in_characters_but_not_in_bytes)
 {
-	// 49 characters of two bytes each in Shift_JIS, three in UTF-8.
+	// A path of ABOVE bytes, all ASCII, then a separator and WIDE
+	// characters of two bytes each in Shift_JIS, three in UTF-8.
+	enum { ABOVE = 200, WIDE = 49 };
+	static_assert(ABOVE + 1 + WIDE <= 258, "the path must fit in characters");
 	std::string wide_name;
-	for (int i = 0; i < 49; i++)
+	for (int i = 0; i < WIDE; i++)
 		wide_name += "\xe8\xa1\xa8"; // U+8868
-	if (!code_page_holds(wide_name) || native_name(wide_name).size() == 49)
+	if (!code_page_holds(wide_name) || native_name(wide_name).size() == WIDE)
 		GTEST_SKIP() << "the code page has no such characters";
 	fixture fx;
-	std::vector<fs::path> chain = chain_of_length(fx.root, 200);
+	std::vector<fs::path> chain = chain_of_length(fx.root, ABOVE);
 	ASSERT_TRUE(make_folder(chain.back().string(), wide_name));
 	std::vector<fs::path> visited = {fx.root};
 	visited.insert(visited.end(), chain.begin(), chain.end());
-	ASSERT_LE(200 + 1 + 49, 258) << "the path must fit in characters";
-	ASSERT_GT(200 + 1 + native_name(wide_name).size(), (size_t)259);
+	ASSERT_GT(ABOVE + 1 + native_name(wide_name).size(), (size_t)259);
 
 	run_result r = run_program(kovrin_program(), {"probe", "pwd"},
 				   fx.root.string());

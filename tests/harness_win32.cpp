@@ -108,15 +108,17 @@ run_result run_program(const std::string &program,
 	SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
 	HANDLE rd, wr;
 
-	append_quoted(&line, exe);
-	for (const std::string &a : args) {
-		line += L' ';
-		append_quoted(&line, widen(a, codepage));
-	}
-	if (!opt.line.empty())
-		line += L' ' + widen(opt.line, codepage);
-	if (!opt.whole_line.empty())
+	if (!opt.whole_line.empty()) {
 		line = widen(opt.whole_line, codepage);
+	} else {
+		append_quoted(&line, exe);
+		for (const std::string &a : args) {
+			line += L' ';
+			append_quoted(&line, widen(a, codepage));
+		}
+		if (!opt.line.empty())
+			line += L' ' + widen(opt.line, codepage);
+	}
 	if (!CreatePipe(&rd, &wr, &sa, 0)) {
 		r.status = -1000;
 		return r;
