@@ -12,10 +12,6 @@
 // path limit (MAX_PATH), that is 259 bytes of text and the terminating zero.
 enum { PATH_BUFFER = 260 };
 
-// The attribute bit that marks a directory in a listing entry; it has the
-// value of FILE_ATTRIBUTE_DIRECTORY so that Windows passes its bits through.
-enum { ENTRY_DIRECTORY = 0x10 };
-
 // The separator the platform writes between the names of a full path.
 extern const char DIR_SEPARATOR;
 
@@ -23,15 +19,15 @@ extern const char DIR_SEPARATOR;
 // entry_identity): the build picks the header.
 #include "platform_types.h"
 
-// One entry of a directory listing: its attribute bits, and the bare name
-// by which the entry itself is reached.  Where no name reaches it (on
+// One entry of a directory listing: whether it is a folder the walk may
+// enter, and the bare name by which the entry itself is reached.  Where no name reaches it (on
 // Windows, a name the ANSI code page cannot hold, or one Windows would
 // read as a path or a device, with no short name that serves instead),
 // reachable is false and name only shows it, as the code page would.
 // identity is what the platform needs to prove that the name led to the
 // entry itself, for cwd_is_listed.
 struct list_entry {
-	unsigned int attributes;
+	bool is_folder;
 	bool reachable;
 	entry_identity identity;
 	char name[PATH_BUFFER];
@@ -40,12 +36,13 @@ struct list_entry {
 // Reads the full path of the working directory into buf, which holds size
 // bytes, in a form that names that directory and no other.  Returns 0, or
 // -1 when the path and its terminator do not fit or the path cannot be
-// read exactly.  On Windows, a path longer than Windows keeps as a
-// working directory (258 UTF-16 units) is too long as well, and a path
-// the ANSI code page cannot hold is read as its short form, and the working directory is set to that form, so
-// that every path read below it begins the same way; a path that is
-// neither a drive path nor UNC is no place for the interpreter and is not
-// read at all.
+// read exactly.  On Windows it may change the working directory, to the
+// same folder by another path: a path the ANSI code page cannot hold is
+// read as its short form, and the working directory is set to that form,
+// so that every path read below it begins the same way.  There a path
+// longer than Windows keeps as a working directory (258 UTF-16 units) is
+// too long as well, and a path that is neither a drive path nor UNC is no
+// place for the interpreter and is not read at all.
 int cwd_read(char *buf, int size);
 
 // Whether the working directory, just entered by entry's name, is the very
@@ -90,14 +87,14 @@ enum list_step {
 	STEP_BROKEN  // the listing failed before its end
 };
 
-// Opens a listing of the working directory for pattern and reads its first
-// entry into *entry.  STEP_ENTRY leaves *list open; STEP_END and
+// Opens a listing of every name in the working directory and reads its
+// first entry into *entry.  STEP_ENTRY leaves *list open; STEP_END and
 // STEP_BROKEN leave none open.  A folder the user may not list is passed
 // over and one that is gone holds nothing: both are STEP_END, as is a
 // listing that holds nothing.  Any other failure to open it (no
 // descriptors or memory left, a disk or network that fails) is
 // STEP_BROKEN, since the folder's subfolders would be passed over unseen.
-list_step list_open(const char *pattern, list_handle *list, list_entry *entry);
+list_step list_open(list_handle *list, list_entry *entry);
 
 // Steps the listing to its next entry.
 list_step list_next(list_handle list, list_entry *entry);

@@ -6,23 +6,21 @@
 #include "platform.h"
 #include "walk.h"
 
-// The listing pattern; on Windows it matches every name, dotted or not.
-static const char ALL_NAMES[] = "*.*";
-
 static bool is_dot_or_dotdot(const char *name)
 {
 	return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
 }
 
 // Whether entered is the full path of dir in the folder saved: saved
-// itself for the start, else saved, one separator (none after a root) and
-// dir.  A name that led anywhere else, a look-alike or a folder swapped
-// for a link, must not get the command.
-static bool stands_in(const char *entered, const char *saved, const char *dir)
+// itself for the start (listed null), else saved, one separator (none
+// after a root) and dir.  A name that led anywhere else, a look-alike or a
+// folder swapped for a link, must not get the command.
+static bool stands_in(const char *entered, const char *saved, const char *dir,
+		      const list_entry *listed)
 {
 	size_t n = strlen(saved);
 
-	if (strcmp(dir, START_DIR) == 0)
+	if (listed == nullptr)
 		return strcmp(entered, saved) == 0;
 	if (strncmp(entered, saved, n) != 0)
 		return false;
@@ -43,7 +41,7 @@ static int visit(const char *dir, const list_entry *listed, // NOLINT(misc-no-re
 		 const char *saved, const char *cmdline) // NOLINT(bugprone-easily-swappable-parameters)
 {
 	char entered[PATH_BUFFER]; // read to prove the path fits and is dir
-	list_entry entry;
+	list_entry entry = {};
 	list_handle list = nullptr;
 	list_step step;
 
@@ -55,7 +53,7 @@ static int visit(const char *dir, const list_entry *listed, // NOLINT(misc-no-re
 		say(LINE_GETCWD, nullptr);
 		return -1;
 	}
-	if (!stands_in(entered, saved, dir) ||
+	if (!stands_in(entered, saved, dir, listed) ||
 	    (listed != nullptr && !cwd_is_listed(listed))) {
 		say(LINE_CHDIR, dir);
 		return -1;
@@ -70,9 +68,9 @@ static int visit(const char *dir, const list_entry *listed, // NOLINT(misc-no-re
 
 	// Listed only now, so that what the command made or removed here
 	// is what gets walked.
-	step = list_open(ALL_NAMES, &list, &entry);
+	step = list_open(&list, &entry);
 	for (; step == STEP_ENTRY; step = list_next(list, &entry)) {
-		if ((entry.attributes & ENTRY_DIRECTORY) == 0)
+		if (!entry.is_folder)
 			continue;
 		// Asked before the dots: a name that only shows like "."
 		// or ".." is a folder all the same.
@@ -100,25 +98,13 @@ static int visit(const char *dir, const list_entry *listed, // NOLINT(misc-no-re
 	return 0;
 }
 
-// One level of the walk: dir is the name to enter, listed the listing
-// entry it came from (null for the start).  Recursive by design, one level
-// per directory on the way down, the depth bounded by the path limit.
-static int walk_level(const char *dir, const list_entry *listed, // NOLINT(misc-no-recursion)
-		      const char *cmdline)
+// Walks dir from the folder whose full path is saved, the working
+// directory, and comes back there.
+static int walk_from(const char *dir, const list_entry *listed, // NOLINT(misc-no-recursion)
+		     const char *saved, const char *cmdline)
 {
-	char saved[PATH_BUFFER]; // where we came from; we go back there
-	folder_mark back;        // and the mark that proves we got there
+	folder_mark back; // proves that the way back got there
 
-	if (cwd_read(saved, sizeof saved) != 0) {
-		say(LINE_GETCWD, nullptr);
-		return -1;
-	}
-	// Where the interpreter cannot run in the start directory, it cannot
-	// run anywhere below it either: paths below begin the same way.
-	if (strcmp(dir, START_DIR) == 0 && !path_runs_commands(saved)) {
-		say(LINE_UNC, nullptr);
-		return -1;
-	}
 	// Without a mark the walk could come back to another folder, and
 	// what it would list below is short of the same resources.
 	if (cwd_mark(&back) != 0) {
@@ -138,8 +124,36 @@ static int walk_level(const char *dir, const list_entry *listed, // NOLINT(misc-
 	return 0;
 }
 
-// The argument order is the interface of the walk.
+// One level of the walk below the start: dir is the name to enter, listed
+// the listing entry it came from.  Recursive by design, one level per
+// directory on the way down, the depth bounded by the path limit.
+static int walk_level(const char *dir, const list_entry *listed, // NOLINT(misc-no-recursion)
+		      const char *cmdline)
+{
+	char saved[PATH_BUFFER]; // where we came from; we go back there
+
+	if (cwd_read(saved, sizeof saved) != 0) {
+		say(LINE_GETCWD, nullptr);
+		return -1;
+	}
+	return walk_from(dir, listed, saved, cmdline);
+}
+
+// The argument order is the interface of the walk.  What holds of the
+// start holds below it too, so it is asked here once: where the
+// interpreter cannot run in the start directory, it cannot run anywhere
+// below it either, since paths below begin the same way.
 int walk_tree(const char *dir, const char *cmdline) // NOLINT(bugprone-easily-swappable-parameters)
 {
-	return walk_level(dir, nullptr, cmdline);
+	char saved[PATH_BUFFER];
+
+	if (cwd_read(saved, sizeof saved) != 0) {
+		say(LINE_GETCWD, nullptr);
+		return -1;
+	}
+	if (!path_runs_commands(saved)) {
+		say(LINE_UNC, nullptr);
+		return -1;
+	}
+	return walk_from(dir, nullptr, saved, cmdline);
 }

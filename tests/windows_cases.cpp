@@ -15,7 +15,7 @@
 #include "fixture.h"
 #include "harness.h"
 #include "harness_win32.h"
-#include "platform_win32.h"
+#include "layer.h"
 
 static std::string query(const std::vector<char> &block, const char *item)
 {

@@ -13,7 +13,7 @@
 #include <cwchar>
 
 #include "platform.h"
-#include "platform_win32.h"
+#include "layer.h"
 
 bool round_trips(const wchar_t *wide, int len, char *buf, int size)
 {

@@ -1,10 +1,19 @@
 // What the files of the Windows layer share, and its decisions about names
 // and command lines, open to its tests, which try them on names, volumes
 // and command lines that no test machine has.
-#ifndef KOVRIN_PLATFORM_WIN32_H
-#define KOVRIN_PLATFORM_WIN32_H
+#ifndef KOVRIN_WIN32_LAYER_H
+#define KOVRIN_WIN32_LAYER_H
+
+#include <windows.h>
 
 #include "platform.h"
+
+// Opens a folder, relative or full, for its identity or its listing.
+HANDLE open_folder(const wchar_t *path, DWORD access);
+
+// The identity of what h has open; h is closed.  False where it cannot be
+// read or the file system gives none.
+bool identity_of(HANDLE h, folder_id *id);
 
 // Whether the len UTF-16 units at wide convert to the ANSI code page, into
 // buf of size bytes, and back to the same units.  Best-fit mappings and

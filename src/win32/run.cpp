@@ -11,7 +11,7 @@
 #include <cwchar>
 
 #include "platform.h"
-#include "platform_win32.h"
+#include "layer.h"
 
 // The program's path in quotes, " /c " and the command line.
 enum { INTERPRETER_LINE = 2 * PATH_BUFFER + 8 };

@@ -7,7 +7,7 @@
 #include <cwchar>
 
 #include "platform.h"
-#include "platform_win32.h"
+#include "layer.h"
 
 // Where the program name ends, by the C runtime's rule: after the closing
 // quote when it begins with one, else at the first blank or tab; no
