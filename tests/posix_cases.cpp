@@ -25,25 +25,39 @@ static std::string user_copies(const fixture &fx)
 	return (fx.base / "bin").string();
 }
 
-// Root is not kept out by mode 000, so the run drops to uid 65534.
+// Root is not kept out by a mode, so the run drops to uid 65534.  A
+// folder it may not search stops the walk where it is to be entered: one
+// below, and the start itself where the user stands in it without that
+// right (chmod 600 on one's own folder).  No hold can be had on such a
+// start, which is the folder's doing and not a want of descriptors: the
+// way in by the path fails, and says so.
 TEST(kovrin_posix, stops_at_a_folder_whose_mode_keeps_it_out)
 {
-	fixture fx("a/ b/ c/ a/inner/ b/inner/ c/inner/");
-	std::string bin = user_copies(fx);
-	std::vector<fs::path> order = walk_order(fx.root);
-	// order: root, first, first/inner, second, ...: lock the second.
-	fs::path locked = order[3];
-	fs::permissions(locked, fs::perms::none);
-	std::vector<fs::path> before(order.begin(), order.begin() + 3);
+	static const struct {
+		size_t locked; // in walk order: 0 the start, 3 the second subfolder
+		fs::perms mode;
+	} locks[] = {
+		{3, fs::perms::none},
+		{0, fs::perms::owner_read | fs::perms::owner_write},
+	};
+	for (const auto &l : locks) {
+		SCOPED_TRACE("folder " + std::to_string(l.locked) + " of the walk locked");
+		fixture fx("a/ b/ c/ a/inner/ b/inner/ c/inner/");
+		std::string bin = user_copies(fx);
+		std::vector<fs::path> order = walk_order(fx.root);
+		fs::path locked = order[l.locked];
+		std::vector<fs::path> before(order.begin(), order.begin() + l.locked);
+		std::string name = l.locked == 0 ? "." : locked.filename().string();
+		fs::permissions(locked, l.mode);
 
-	run_options as_user;
-	as_user.unprivileged = true;
-	run_result r = run_program(bin + "/kovrin", {bin + "/probe", "pwd"},
-				   fx.root.string(), as_user);
+		run_options as_user;
+		as_user.unprivileged = true;
+		run_result r = run_program(bin + "/kovrin", {bin + "/probe", "pwd"},
+					   fx.root.string(), as_user);
 
-	EXPECT_EQ(r.out, cwd_lines(before) +
-				 chdir_error(locked.filename().string()));
-	EXPECT_EQ(r.status, 255);
+		EXPECT_EQ(r.out, cwd_lines(before) + chdir_error(name));
+		EXPECT_EQ(r.status, 255);
+	}
 }
 
 TEST(kovrin_posix, does_not_enter_symbolic_links_to_folders)
