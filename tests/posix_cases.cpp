@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <ios>
 #include <string>
 #include <vector>
 
@@ -406,5 +407,50 @@ TEST(kovrin_posix, goes_on_through_an_interrupt_that_kovrin_or_its_parent_ignore
 		EXPECT_EQ(r.out, cwd_lines(walk_order(fx.root)));
 		EXPECT_EQ(r.signal, 0);
 		EXPECT_EQ(r.status, 0);
+	}
+}
+
+// A name longer than a listing entry holds, as readdir gives on macOS (up
+// to 1,023 bytes), is not one kovrin can enter by: the walk stops at it
+// with one line that shows it cut to fit, before a UTF-8 character the
+// cut would split, and writes nothing past the entry.  Linux keeps no
+// name that long; a build whose listing makes one up stands in for it.
+TEST(kovrin_posix, stops_at_a_name_longer_than_an_entry_holds_and_shows_it_cut)
+{
+	const std::string a = "\xe3\x81\x82";         // U+3042, 3 bytes
+	const std::string face = "\xf0\x9f\x98\x80"; // U+1F600, 4 bytes
+	auto times = [](const std::string &s, int n) {
+		std::string out;
+		for (int i = 0; i < n; i++)
+			out += s;
+		return out;
+	};
+	const struct {
+		const char *what;
+		std::string name;
+		size_t shown; // bytes of it in the line
+	} names[] = {
+		{"259 bytes, which fit", std::string(259, 'n'), 259},
+		{"260 bytes", std::string(260, 'n'), 259},
+		{"1,023 bytes, the most macOS gives", std::string(1023, 'n'), 259},
+		{"a 3-byte character at the cut", times(a, 100), 258},
+		{"a 3-byte character just after it", "n" + times(a, 100), 259},
+		{"a 4-byte character at its last byte", times(face, 70), 256},
+		{"bytes that are no UTF-8", std::string(300, '\x80'), 259},
+	};
+	std::string program = self_folder() + "/kovrin_broken_listing";
+
+	for (const auto &n : names) {
+		SCOPED_TRACE(n.what);
+		fixture fx("long/");
+		std::ofstream(fx.root / "long/name", std::ios::binary) << n.name;
+
+		run_result r = run_program(program, {"probe", "pwd"},
+					   fx.root.string());
+
+		EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / "long"}) +
+					 chdir_error(n.name.substr(0, n.shown)));
+		EXPECT_EQ(r.signal, 0);
+		EXPECT_EQ(r.status, 255);
 	}
 }
