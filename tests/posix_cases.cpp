@@ -212,6 +212,8 @@ TEST(kovrin_posix, sees_every_command_end_when_started_with_sigchld_ignored)
 // sees exactly those it would see started by hand.
 TEST(kovrin_posix, hands_no_descriptor_of_its_own_to_the_commands)
 {
+	if (!fs::is_directory("/proc/self/fd"))
+		GTEST_SKIP() << "the probe lists its descriptors from /proc/self/fd";
 	fixture fx("a/ a/b/ a/b/c/");
 	run_result alone = run_program(probe_program(), {"fds"},
 				       fx.root.string());
@@ -228,16 +230,18 @@ TEST(kovrin_posix, hands_no_descriptor_of_its_own_to_the_commands)
 }
 
 // kovrin's own lines that could not be written are no success: the usage
-// to a full disk or a closed standard output ends with -1.
+// to an output that fails every write (a pipe nobody reads, with SIGPIPE
+// ignored, as a full disk fails them) or to a closed standard output ends
+// with -1.
 TEST(kovrin_posix, fails_when_its_usage_cannot_be_written)
 {
 	static const struct {
 		args_t args;
-		const char *redirection;
+		const char *redirection; // null: the unread pipe
 		int status;
 	} runs[] = {
-		{{}, ">/dev/full", 255},
-		{{"--help"}, ">/dev/full", 255},
+		{{}, nullptr, 255},
+		{{"--help"}, nullptr, 255},
 		{{"--version"}, ">&-", 255},
 		{{"--help"}, ">&-", 255},
 		{{"--help"}, ">/dev/null", 0},
@@ -246,16 +250,21 @@ TEST(kovrin_posix, fails_when_its_usage_cannot_be_written)
 		std::string shown;
 		for (const std::string &a : run.args)
 			shown += a + " ";
-		SCOPED_TRACE(shown + run.redirection);
+		const char *redirection = run.redirection ? run.redirection : "";
+		SCOPED_TRACE(shown + (run.redirection ? run.redirection
+						      : "to a pipe nobody reads"));
 		fixture fx;
 		args_t args = {"-c", std::string("exec \"$0\" \"$@\" ") +
-					     run.redirection,
+					     redirection,
 			       kovrin_program()};
 		args.insert(args.end(), run.args.begin(), run.args.end());
+		run_options opt;
+		opt.output_unread = run.redirection == nullptr;
 
-		run_result r = run_program("/bin/sh", args, fx.root.string());
+		run_result r = run_program("/bin/sh", args, fx.root.string(), opt);
 
 		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.signal, 0);
 		EXPECT_EQ(r.status, run.status);
 	}
 }
