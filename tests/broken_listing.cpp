@@ -83,7 +83,7 @@ static DIR *broken_opendir(const char *name)
 // first listing breaks off, so there is never a second to tell apart.
 static const DIR *read_once;
 
-// The room macOS's d_name has, the most of any system's.
+// The room macOS's d_name has; Linux's has 256.
 enum { LONG_NAME_ROOM = 1024 };
 
 // A listing entry with that room for its name.
