@@ -20,10 +20,11 @@ extern const char DIR_SEPARATOR;
 #include "platform_types.h"
 
 // One entry of a directory listing: whether it is a folder the walk may
-// enter, and the bare name by which the entry itself is reached.  Where no name reaches it (on
-// Windows, a name the ANSI code page cannot hold, or one Windows would
-// read as a path or a device, with no short name that serves instead),
-// reachable is false and name only shows it, as the code page would.
+// enter, and the bare name by which the entry itself is reached.  Where no
+// name reaches it, reachable is false and name only shows it: a name
+// longer than name holds, shown cut to fit; on Windows, a name the ANSI
+// code page cannot hold, or one Windows would read as a path or a device,
+// with no short name that serves instead, shown as the code page would.
 // identity is what the platform needs to prove that the name led to the
 // entry itself, for cwd_is_listed.
 struct list_entry {

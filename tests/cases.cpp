@@ -166,6 +166,7 @@ TEST(kovrin, writes_its_texts_in_the_encoding_the_locale_names)
 		{{"LC_CTYPE=UTF-8", "LANG=C"}, true},
 		{{"LC_CTYPE=UTF-16"}, false},
 		{{"LC_CTYPE=UTF-88"}, false},
+		{{"LC_ALL=C.UTF"}, false},
 		{{"LC_CTYPE=xUTF-8"}, false},
 		{{"LC_ALL=C", "LC_CTYPE=UTF-8"}, false},
 	};

@@ -46,6 +46,10 @@ struct run_options {
 	// it then starts with 0, 1 and 2 open and no other below the limit,
 	// so that a case knows how many are left to it.  POSIX only.
 	int descriptor_limit = 0;
+	// Standard output a pipe whose reader is closed before the program
+	// starts, and SIGPIPE ignored: every write fails, as on a full disk,
+	// and nothing is read; POSIX only.
+	bool output_unread = false;
 };
 
 // Starts program with args (argv[1] on) in the folder cwd, with standard

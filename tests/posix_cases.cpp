@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <ios>
 #include <string>
 #include <vector>
 
@@ -25,25 +26,39 @@ static std::string user_copies(const fixture &fx)
 	return (fx.base / "bin").string();
 }
 
-// Root is not kept out by mode 000, so the run drops to uid 65534.
+// Root is not kept out by a mode, so the run drops to uid 65534.  A
+// folder it may not search stops the walk where it is to be entered: one
+// below, and the start itself where the user stands in it without that
+// right (chmod 600 on one's own folder).  No hold can be had on such a
+// start, which is the folder's doing and not a want of descriptors: the
+// way in by the path fails, and says so.
 TEST(kovrin_posix, stops_at_a_folder_whose_mode_keeps_it_out)
 {
-	fixture fx("a/ b/ c/ a/inner/ b/inner/ c/inner/");
-	std::string bin = user_copies(fx);
-	std::vector<fs::path> order = walk_order(fx.root);
-	// order: root, first, first/inner, second, ...: lock the second.
-	fs::path locked = order[3];
-	fs::permissions(locked, fs::perms::none);
-	std::vector<fs::path> before(order.begin(), order.begin() + 3);
+	static const struct {
+		size_t locked; // in walk order: 0 the start, 3 the second subfolder
+		fs::perms mode;
+	} locks[] = {
+		{3, fs::perms::none},
+		{0, fs::perms::owner_read | fs::perms::owner_write},
+	};
+	for (const auto &l : locks) {
+		SCOPED_TRACE("folder " + std::to_string(l.locked) + " of the walk locked");
+		fixture fx("a/ b/ c/ a/inner/ b/inner/ c/inner/");
+		std::string bin = user_copies(fx);
+		std::vector<fs::path> order = walk_order(fx.root);
+		fs::path locked = order[l.locked];
+		std::vector<fs::path> before(order.begin(), order.begin() + l.locked);
+		std::string name = l.locked == 0 ? "." : locked.filename().string();
+		fs::permissions(locked, l.mode);
 
-	run_options as_user;
-	as_user.unprivileged = true;
-	run_result r = run_program(bin + "/kovrin", {bin + "/probe", "pwd"},
-				   fx.root.string(), as_user);
+		run_options as_user;
+		as_user.unprivileged = true;
+		run_result r = run_program(bin + "/kovrin", {bin + "/probe", "pwd"},
+					   fx.root.string(), as_user);
 
-	EXPECT_EQ(r.out, cwd_lines(before) +
-				 chdir_error(locked.filename().string()));
-	EXPECT_EQ(r.status, 255);
+		EXPECT_EQ(r.out, cwd_lines(before) + chdir_error(name));
+		EXPECT_EQ(r.status, 255);
+	}
 }
 
 TEST(kovrin_posix, does_not_enter_symbolic_links_to_folders)
@@ -211,6 +226,8 @@ TEST(kovrin_posix, sees_every_command_end_when_started_with_sigchld_ignored)
 // sees exactly those it would see started by hand.
 TEST(kovrin_posix, hands_no_descriptor_of_its_own_to_the_commands)
 {
+	if (!fs::is_directory("/proc/self/fd"))
+		GTEST_SKIP() << "the probe lists its descriptors from /proc/self/fd";
 	fixture fx("a/ a/b/ a/b/c/");
 	run_result alone = run_program(probe_program(), {"fds"},
 				       fx.root.string());
@@ -227,16 +244,18 @@ TEST(kovrin_posix, hands_no_descriptor_of_its_own_to_the_commands)
 }
 
 // kovrin's own lines that could not be written are no success: the usage
-// to a full disk or a closed standard output ends with -1.
+// to an output that fails every write (a pipe nobody reads, with SIGPIPE
+// ignored, as a full disk fails them) or to a closed standard output ends
+// with -1.
 TEST(kovrin_posix, fails_when_its_usage_cannot_be_written)
 {
 	static const struct {
 		args_t args;
-		const char *redirection;
+		const char *redirection; // null: the unread pipe
 		int status;
 	} runs[] = {
-		{{}, ">/dev/full", 255},
-		{{"--help"}, ">/dev/full", 255},
+		{{}, nullptr, 255},
+		{{"--help"}, nullptr, 255},
 		{{"--version"}, ">&-", 255},
 		{{"--help"}, ">&-", 255},
 		{{"--help"}, ">/dev/null", 0},
@@ -245,16 +264,21 @@ TEST(kovrin_posix, fails_when_its_usage_cannot_be_written)
 		std::string shown;
 		for (const std::string &a : run.args)
 			shown += a + " ";
-		SCOPED_TRACE(shown + run.redirection);
+		const char *redirection = run.redirection ? run.redirection : "";
+		SCOPED_TRACE(shown + (run.redirection ? run.redirection
+						      : "to a pipe nobody reads"));
 		fixture fx;
 		args_t args = {"-c", std::string("exec \"$0\" \"$@\" ") +
-					     run.redirection,
+					     redirection,
 			       kovrin_program()};
 		args.insert(args.end(), run.args.begin(), run.args.end());
+		run_options opt;
+		opt.output_unread = run.redirection == nullptr;
 
-		run_result r = run_program("/bin/sh", args, fx.root.string());
+		run_result r = run_program("/bin/sh", args, fx.root.string(), opt);
 
 		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.signal, 0);
 		EXPECT_EQ(r.status, run.status);
 	}
 }
@@ -406,5 +430,50 @@ TEST(kovrin_posix, goes_on_through_an_interrupt_that_kovrin_or_its_parent_ignore
 		EXPECT_EQ(r.out, cwd_lines(walk_order(fx.root)));
 		EXPECT_EQ(r.signal, 0);
 		EXPECT_EQ(r.status, 0);
+	}
+}
+
+// A name longer than a listing entry holds, as readdir gives on macOS (up
+// to 1,023 bytes), is not one kovrin can enter by: the walk stops at it
+// with one line that shows it cut to fit, before a UTF-8 character the
+// cut would split, and writes nothing past the entry.  Linux keeps no
+// name that long; a build whose listing makes one up stands in for it.
+TEST(kovrin_posix, stops_at_a_name_longer_than_an_entry_holds_and_shows_it_cut)
+{
+	const std::string a = "\xe3\x81\x82";         // U+3042, 3 bytes
+	const std::string face = "\xf0\x9f\x98\x80"; // U+1F600, 4 bytes
+	auto times = [](const std::string &s, int n) {
+		std::string out;
+		for (int i = 0; i < n; i++)
+			out += s;
+		return out;
+	};
+	const struct {
+		const char *what;
+		std::string name;
+		size_t shown; // bytes of it in the line
+	} names[] = {
+		{"259 bytes, which fit", std::string(259, 'n'), 259},
+		{"260 bytes", std::string(260, 'n'), 259},
+		{"1,023 bytes, the most macOS gives", std::string(1023, 'n'), 259},
+		{"a 3-byte character at the cut", times(a, 100), 258},
+		{"a 3-byte character just after it", "n" + times(a, 100), 259},
+		{"a 4-byte character at its last byte", times(face, 70), 256},
+		{"bytes that are no UTF-8", std::string(300, '\x80'), 259},
+	};
+	std::string program = self_folder() + "/kovrin_broken_listing";
+
+	for (const auto &n : names) {
+		SCOPED_TRACE(n.what);
+		fixture fx("long/");
+		std::ofstream(fx.root / "long/name", std::ios::binary) << n.name;
+
+		run_result r = run_program(program, {"probe", "pwd"},
+					   fx.root.string());
+
+		EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / "long"}) +
+					 chdir_error(n.name.substr(0, n.shown)));
+		EXPECT_EQ(r.signal, 0);
+		EXPECT_EQ(r.status, 255);
 	}
 }
