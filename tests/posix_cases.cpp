@@ -226,8 +226,6 @@ TEST(kovrin_posix, sees_every_command_end_when_started_with_sigchld_ignored)
 // sees exactly those it would see started by hand.
 TEST(kovrin_posix, hands_no_descriptor_of_its_own_to_the_commands)
 {
-	if (!fs::is_directory("/proc/self/fd"))
-		GTEST_SKIP() << "the probe lists its descriptors from /proc/self/fd";
 	fixture fx("a/ a/b/ a/b/c/");
 	run_result alone = run_program(probe_program(), {"fds"},
 				       fx.root.string());

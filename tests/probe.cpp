@@ -27,7 +27,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/resource.h>
+
 #include <dirent.h>
+#include <fcntl.h>
 #endif
 
 #include <algorithm>
@@ -144,24 +147,21 @@ static int do_touch(int argc, char **argv)
 	return 0;
 }
 
-// The descriptors open in this process, but the one that lists them.
+// The descriptors open in this process, asked of each number below its
+// limit, which needs no /proc: fcntl fails only on one that is not open.
+// A limit past FDS_SCANNED is scanned that far, beyond what any test opens.
 static int do_fds(int, char **)
 {
 #ifndef _WIN32
-	DIR *d = opendir("/proc/self/fd");
-	std::vector<int> fds;
+	enum { FDS_SCANNED = 4096 };
+	struct rlimit lim;
+	int top = FDS_SCANNED;
 
-	if (d == nullptr) {
-		printf("(no /proc/self/fd)\n");
-		return 0;
-	}
-	for (const dirent *e; (e = readdir(d)) != nullptr;)
-		if (e->d_name[0] != '.' && atoi(e->d_name) != dirfd(d))
-			fds.push_back(atoi(e->d_name));
-	closedir(d);
-	std::sort(fds.begin(), fds.end());
-	for (int fd : fds)
-		printf("[%d]", fd);
+	if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < FDS_SCANNED)
+		top = (int)lim.rlim_cur;
+	for (int fd = 0; fd < top; fd++)
+		if (fcntl(fd, F_GETFD) != -1)
+			printf("[%d]", fd);
 #endif
 	printf("\n");
 	return 0;
