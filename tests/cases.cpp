@@ -412,6 +412,48 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 	}
 }
 
+// The command in the first folder listed removes a later one, tree and
+// all, or puts a file in its place: what is left of the tree is walked,
+// and the folder that is gone is no failure.  "{N}" stands for its name.
+TEST(kovrin, passes_over_a_later_folder_that_a_command_removed_or_replaced_by_a_file)
+{
+	static const struct {
+		const char *what;
+		const char *posix;
+		const char *windows;
+		bool file_left;
+	} commands[] = {
+		{"removed", "probe pwd; if test -f victim; then rm -rf ../{N}; fi",
+		 "probe pwd & if exist victim rd /s /q ..\\{N}", false},
+		{"replaced by a file",
+		 "probe pwd; if test -f victim; then rm -rf ../{N} && touch ../{N}; fi",
+		 "probe pwd & if exist victim (rd /s /q ..\\{N} & echo x>..\\{N})",
+		 true},
+	};
+	for (const auto &c : commands) {
+		SCOPED_TRACE(c.what);
+		fixture fx("a/x/ b/x/ c/x/ d/x/");
+		std::vector<std::string> listed = listed_folders(fx.root_text());
+		ASSERT_EQ(listed.size(), 4u);
+		std::ofstream(fx.root / listed[0] / "victim") << "x\n";
+		fs::path victim = fx.root / listed[2];
+		std::vector<fs::path> expected;
+		for (const fs::path &p : walk_order(fx.root))
+			if (p != victim && p.parent_path() != victim)
+				expected.push_back(p);
+		std::string line = target_is_windows() ? c.windows : c.posix;
+		for (size_t at; (at = line.find("{N}")) != std::string::npos;)
+			line.replace(at, 3, listed[2]);
+
+		run_result r = run_program(kovrin_program(), {line}, fx.root_text());
+
+		EXPECT_EQ(r.out, cwd_lines(expected));
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(fs::exists(victim), c.file_left);
+		EXPECT_FALSE(fs::is_directory(victim)) << "the folder is still there";
+	}
+}
+
 // Makes a chain of folders below from whose last full path is exactly
 // length bytes long, as the platform spells it; returns the chain.
 static std::vector<fs::path> chain_of_length(const fs::path &from,
