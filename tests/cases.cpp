@@ -324,8 +324,10 @@ TEST(kovrin, walks_non_ascii_folders_by_their_own_names_in_order)
 	EXPECT_EQ(r.status, 0);
 }
 
-// A folder that the listing gave but that cannot be entered: here the
-// command in an earlier sibling removes it.  The error line names it as
+// A folder that the listing gave but that cannot be entered: here one
+// that its user may not enter, or, on Windows, one that a program holds
+// in use, which is still there and no folder that is gone.  Siblings are
+// listed before it and after it.  The error line names it as
 // the listing gave it, format directives and Japanese bytes as they stand,
 // but a control character as "?", so that the line stays one line and the
 // name cannot drive the terminal: C0 and DEL in every line, and in a UTF-8
@@ -373,9 +375,9 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 		std::string victim = native_name(v.name);
 		ASSERT_TRUE(make_folder(root, v.name));
 
-		// Add siblings until one is listed before the victim (it will
-		// remove the victim) and one after it (it must not be visited).
-		// A listing that comes sorted puts a Japanese name after "~".
+		// Add siblings until one is listed before the victim and one
+		// after it (it must not be visited).  A listing that comes
+		// sorted puts a Japanese name after "~".
 		const char *const firsts[] = {"a", "~",
 					      japanese_names_work() ? "～" : "z"};
 		std::vector<std::string> listed;
@@ -389,12 +391,13 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 				break;
 		}
 		ASSERT_TRUE(at > 0 && at + 1 < listed.size());
-		std::ofstream(fx.root / listed[0] / "victim", std::ios::binary)
-			<< victim << "\n";
+		programs bin = programs_for_anyone(fx);
+		kept_out lock(root + path_separator() + victim);
 		std::vector<std::string> before = {root};
 		for (size_t i = 0; i < at; i++)
 			before.push_back(root + path_separator() + listed[i]);
 		run_options opt;
+		opt.unprivileged = true;
 		if (v.locale != nullptr)
 			opt.env.push_back(v.locale);
 		bool utf8 = target_is_windows() ? texts_in_utf8() : v.utf8_line;
@@ -402,13 +405,10 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 		if (v.western != nullptr && ansi_code_page() == 1252)
 			shown = v.western;
 
-		run_result r = run_program(kovrin_program(), {"probe", "unlink-sib"},
-					   root, opt);
+		run_result r = run_program(bin.kovrin, {bin.probe, "pwd"}, root, opt);
 
 		EXPECT_EQ(r.out, native_lines(before) + chdir_error(shown, utf8));
 		EXPECT_EQ(r.status, reported_status(-1));
-		EXPECT_EQ(listed_folders(root).size(), listed.size() - 1)
-			<< "the victim was not removed";
 	}
 }
 

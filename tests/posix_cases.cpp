@@ -17,20 +17,11 @@
 
 using args_t = std::vector<std::string>;
 
-// Copies of kovrin and the probe where uid 65534 may run them.
-static std::string user_copies(const fixture &fx)
-{
-	fs::create_directory(fx.base / "bin");
-	fs::copy_file(kovrin_program(), fx.base / "bin/kovrin");
-	fs::copy_file(probe_program(), fx.base / "bin/probe");
-	return (fx.base / "bin").string();
-}
-
 // Root is not kept out by mode 000, so the run drops to uid 65534.
 TEST(kovrin_posix, stops_at_a_folder_whose_mode_keeps_it_out)
 {
 	fixture fx("a/ b/ c/ a/inner/ b/inner/ c/inner/");
-	std::string bin = user_copies(fx);
+	programs bin = programs_for_anyone(fx);
 	std::vector<fs::path> order = walk_order(fx.root);
 	// order: root, first, first/inner, second, ...: lock the second.
 	fs::path locked = order[3];
@@ -39,7 +30,7 @@ TEST(kovrin_posix, stops_at_a_folder_whose_mode_keeps_it_out)
 
 	run_options as_user;
 	as_user.unprivileged = true;
-	run_result r = run_program(bin + "/kovrin", {bin + "/probe", "pwd"},
+	run_result r = run_program(bin.kovrin, {bin.probe, "pwd"},
 				   fx.root.string(), as_user);
 
 	EXPECT_EQ(r.out, cwd_lines(before) +
@@ -248,7 +239,7 @@ TEST(kovrin_posix, walks_the_whole_tree_below_a_parent_the_user_cannot_search)
 	if (geteuid() != 0)
 		GTEST_SKIP() << "only root can start a user below such a parent";
 	fixture fx;
-	std::string bin = user_copies(fx);
+	programs bin = programs_for_anyone(fx);
 	fs::path inner = fx.base / "private/inner";
 	for (const char *d : {"a/x", "b"})
 		fs::create_directories(inner / d);
@@ -256,7 +247,7 @@ TEST(kovrin_posix, walks_the_whole_tree_below_a_parent_the_user_cannot_search)
 
 	run_options as_user;
 	as_user.unprivileged = true;
-	run_result r = run_program(bin + "/kovrin", {bin + "/probe", "pwd"},
+	run_result r = run_program(bin.kovrin, {bin.probe, "pwd"},
 				   inner.string(), as_user);
 
 	EXPECT_EQ(r.out, cwd_lines(walk_order(inner)));
@@ -339,7 +330,7 @@ TEST(kovrin_posix, fails_when_its_usage_cannot_be_written)
 TEST(kovrin_posix, runs_in_a_folder_it_cannot_list_and_goes_on)
 {
 	fixture fx("a/ a/inner/ b/ c/");
-	std::string bin = user_copies(fx);
+	programs bin = programs_for_anyone(fx);
 	fs::permissions(fx.root / "a", fs::perms(0311));
 	std::vector<fs::path> expected;
 	for (const fs::path &p : walk_order(fx.root))
@@ -348,7 +339,7 @@ TEST(kovrin_posix, runs_in_a_folder_it_cannot_list_and_goes_on)
 
 	run_options as_user;
 	as_user.unprivileged = true;
-	run_result r = run_program(bin + "/kovrin", {bin + "/probe", "pwd"},
+	run_result r = run_program(bin.kovrin, {bin.probe, "pwd"},
 				   fx.root.string(), as_user);
 
 	EXPECT_EQ(r.out, cwd_lines(expected));
@@ -370,7 +361,7 @@ TEST(kovrin_posix, stops_when_no_interpreter_can_start)
 	for (const auto &t : trees) {
 		SCOPED_TRACE(t.tree);
 		fixture fx(t.tree);
-		std::string bin = user_copies(fx);
+		programs bin = programs_for_anyone(fx);
 		if (t.locked != nullptr)
 			fs::permissions(fx.root / t.locked, fs::perms::none);
 		// Somewhere uid 65534 may write, so that a command that ran
@@ -385,7 +376,7 @@ TEST(kovrin_posix, stops_when_no_interpreter_can_start)
 		// LeakSanitizer's check at exit starts a task of its own,
 		// which the limit refuses too; in other builds this is unread.
 		one_process.env = {"ASAN_OPTIONS=detect_leaks=0"};
-		run_result r = run_program(bin + "/kovrin",
+		run_result r = run_program(bin.kovrin,
 					   {"touch", mark.string()},
 					   fx.root.string(), one_process);
 
