@@ -82,8 +82,8 @@ static int visit(const char *dir, const list_entry *listed, // NOLINT(misc-no-re
 		return -1;
 	}
 	// Walked already, or being walked: the way down would go round
-	// through it again until the path no longer fits.  The start is
-	// the first mark on its own chain.
+	// through it again until the path no longer fits.  Not asked of
+	// the start, whose own mark is the first on its chain.
 	if (listed != nullptr && cwd_on_chain(chain))
 		return 0;
 

@@ -139,11 +139,11 @@ int cwd_change(const char *path)
 	return _chdir(path) == 0 ? 0 : -1;
 }
 
-// Windows says ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND for a name
-// that is not there and for one it reads as another (a trailing dot
-// dropped, a device), and neither for a path over the limit, which
-// cwd_change refuses itself: only the working directory's own listing
-// tells whether the name the walk used is still there as a folder.
+// Windows gives the same error for a name that is not there as for one
+// it reads as another (a trailing dot dropped, a device), and a path over
+// the limit cwd_change refuses before Windows is asked: only the working
+// directory's own listing tells whether the name the walk used is still
+// there as a folder.
 enter_step cwd_enter(const list_entry *entry)
 {
 	wchar_t name[PATH_BUFFER];
