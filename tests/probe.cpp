@@ -41,7 +41,6 @@
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -96,22 +95,6 @@ static int do_swap(int, char **)
 		fs::create_directory("new", ec);
 	}
 	return ec ? 1 : 0;
-}
-
-static int do_unlink_sib(int, char **)
-{
-	print_cwd();
-	if (fs::exists("victim")) {
-		// The whole file but its last line feed: a name may hold one.
-		std::ifstream in("victim", std::ios::binary);
-		std::string name((std::istreambuf_iterator<char>(in)),
-				 std::istreambuf_iterator<char>());
-		if (!name.empty() && name.back() == '\n')
-			name.pop_back();
-		if (rmdir(("../" + name).c_str()) != 0)
-			return 1;
-	}
-	return 0;
 }
 
 static int do_relink_sib(int, char **)
@@ -227,9 +210,6 @@ static const struct verb {
 	{"swap", do_swap, false,
 	 "prints the working directory; where a folder \"gone\" is, removes it "
 	 "and makes \"new\""},
-	{"unlink-sib", do_unlink_sib, false,
-	 "prints the working directory; where a file \"victim\" is, removes "
-	 "the sibling folder it names"},
 	{"relink-sib", do_relink_sib, false,
 	 "prints the working directory; where a file \"victim\" is, puts a "
 	 "link to the folder on its second line in place of the sibling "
