@@ -262,6 +262,16 @@ std::vector<std::string> listed_folders(const std::string &dir)
 	return out;
 }
 
+kept_out::kept_out(const std::string &folder) : path(folder)
+{
+	(void)chmod(folder.c_str(), 0);
+}
+
+kept_out::~kept_out()
+{
+	(void)chmod(path.c_str(), 0700);
+}
+
 unsigned ansi_code_page()
 {
 	return 0;

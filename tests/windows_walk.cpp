@@ -1,5 +1,7 @@
 // The walk on Windows: the way back by the saved path, proved by the
-// folder's identity, and a start folder read by its short form.
+// folder's identity; a start folder read by its short form; and a folder
+// entered by its short name that cannot be entered, which is no folder
+// that is gone.
 
 #include <gtest/gtest.h>
 
@@ -119,5 +121,40 @@ TEST(kovrin_windows, reads_a_start_the_code_page_cannot_hold_by_its_short_form_w
 
 		EXPECT_EQ(r.out, expected);
 		EXPECT_EQ(r.status, s.runs ? 0 : -1);
+	}
+}
+
+// A folder entered by its short name, since Windows reads its own name as
+// another ("x." as "x"), that a program holds in use: it is still there,
+// by the short name the walk used, and no folder that is gone.  The walk
+// stops there with the line that names it so, and -1.
+TEST(kovrin_windows, stops_at_a_folder_entered_by_its_short_name_that_it_cannot_enter)
+{
+	for (const wchar_t *name : {L"x.", L"y "}) {
+		SCOPED_TRACE(to_utf8(name));
+		fixture fx;
+		// Emptied by "\\?\" paths, before the fixture goes: no other
+		// path reaches such a name.
+		const struct emptied {
+			std::wstring dir;
+			~emptied() { empty_folder(dir); }
+		} root = {L"\\\\?\\" + fx.root.wstring() + L"\\"};
+		std::wstring folder = root.dir + name;
+		ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+		wchar_t short_path[MAX_PATH];
+		DWORD n = GetShortPathNameW(folder.c_str(), short_path, MAX_PATH);
+		ASSERT_TRUE(n > 0 && n < MAX_PATH);
+		std::wstring short_name = short_path;
+		short_name.erase(0, short_name.rfind(L'\\') + 1);
+		ASSERT_NE(short_name, name) << "no short name";
+		kept_out lock(narrow(folder, CP_ACP));
+		ASSERT_NE(lock.handle, nullptr) << "the folder cannot be held";
+
+		run_result r = run_program(kovrin_program(), {"probe", "pwd"},
+					   fx.root.string());
+
+		EXPECT_EQ(r.out, cwd_lines({fx.root}) +
+					 chdir_error(narrow(short_name, CP_ACP)));
+		EXPECT_EQ(r.status, -1);
 	}
 }
