@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "fixture.h"
+#include "layer.h"
 
 std::wstring widen(const std::string &s, UINT codepage)
 {
@@ -469,33 +470,16 @@ run_result mark_tree(const sandbox &box, const std::vector<std::string> &tree,
 
 int reads_to_reach(const std::wstring &dir, const std::wstring &name)
 {
-	// Long words keep the records aligned.
-	std::vector<unsigned long long> records(LISTING_READ / sizeof(unsigned long long));
-	FILE_INFO_BY_HANDLE_CLASS step = FileIdBothDirectoryRestartInfo;
-	size_t bytes = name.size() * sizeof(wchar_t);
-	HANDLE h = CreateFileW(dir.c_str(), FILE_LIST_DIRECTORY,
-			       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-			       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-			       nullptr);
+	HANDLE h = open_folder(dir.c_str(), FILE_LIST_DIRECTORY);
+	unsigned long long index = 0;
 	int reads = 0, found = 0;
 
 	if (h == INVALID_HANDLE_VALUE)
 		return 0;
-	while (found == 0 && GetFileInformationByHandleEx(h, step, records.data(),
-							  LISTING_READ)) {
-		const char *at = reinterpret_cast<const char *>(records.data());
-		const FILE_ID_BOTH_DIR_INFO *e;
-
-		step = FileIdBothDirectoryInfo;
+	while (found == 0) {
+		found = listing_read(h, reads == 0, name.c_str(), &index);
 		reads++;
-		do {
-			e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(at);
-			if (e->FileNameLength == bytes &&
-			    memcmp(e->FileName, name.data(), bytes) == 0)
-				found = reads;
-			at += e->NextEntryOffset;
-		} while (e->NextEntryOffset != 0);
 	}
 	CloseHandle(h);
-	return found;
+	return found > 0 ? reads : 0;
 }

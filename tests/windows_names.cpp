@@ -73,13 +73,15 @@ INSTANTIATE_TEST_SUITE_P(kovrin_windows, name_table,
 			 });
 
 // A folder entered by its short name is proved the listed one by its
-// folder's listing, read on past the first LISTING_READ bytes where the
-// name lies further on.  Each record takes 104 bytes and the name's, to
-// a multiple of 8: 400 files of 205 characters take 400 * 520 = 208,000
-// bytes, more than three reads, with "zzz." listed after them.
+// folder's listing, read on past the layer's first LISTING_BUFFER bytes
+// where the name lies further on.  Each record takes 104 bytes and the
+// name's, to a multiple of 8: 400 files of 205 characters take 400 * 520
+// = 208,000 bytes, more than three reads, with "zzz." listed after them.
 TEST(kovrin_windows, walks_a_folder_entered_by_its_short_name_beyond_the_first_read_of_a_listing)
 {
-	enum { FILES = 400, NAME_LENGTH = 205 };
+	enum { FILES = 400, NAME_LENGTH = 205, RECORD = 520 };
+	static_assert(FILES * RECORD > 3 * LISTING_BUFFER,
+		      "the files must fill more than three reads");
 	fixture fx;
 	// Emptied by "\\?\" paths, before the fixture goes: no other path
 	// reaches "zzz.".
@@ -99,7 +101,7 @@ TEST(kovrin_windows, walks_a_folder_entered_by_its_short_name_beyond_the_first_r
 	ASSERT_TRUE(CreateDirectoryW((root + L"zzz.").c_str(), nullptr));
 	ASSERT_TRUE(CreateDirectoryW((root + L"zzz.\\in").c_str(), nullptr));
 	ASSERT_GT(reads_to_reach(root, L"zzz."), 1)
-		<< "zzz. lies in the first " << LISTING_READ << " bytes";
+		<< "zzz. lies in the first " << LISTING_BUFFER << " bytes";
 	run_options opt;
 	opt.time_limit = 60;
 
