@@ -285,6 +285,26 @@ std::string utf8_from_shift_jis(const std::string &bytes)
 	return narrow(widen(bytes, CP_SHIFT_JIS), CP_UTF8);
 }
 
+std::string shift_jis_from_utf8(const std::string &utf8)
+{
+	enum { CP_SHIFT_JIS = 932 };
+	std::wstring w(utf8.size() + 1, L'\0');
+	int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(),
+					-1, &w[0], (int)w.size());
+	// No character takes more bytes in Shift_JIS than in UTF-8.
+	std::string s(utf8.size() + 1, '\0');
+	BOOL lacking = FALSE;
+	int n = units > 0 ? WideCharToMultiByte(CP_SHIFT_JIS, WC_NO_BEST_FIT_CHARS,
+						w.c_str(), -1, &s[0], (int)s.size(),
+						nullptr, &lacking)
+			  : 0;
+
+	if (n <= 0 || lacking)
+		return "";
+	s.resize((size_t)n - 1);
+	return s;
+}
+
 std::wstring from_utf8(const std::string &utf8)
 {
 	return widen(utf8, CP_UTF8);
