@@ -17,8 +17,8 @@
 
 using args_t = std::vector<std::string>;
 
-static const char BANNER[] =
-	"kovrin 0.06  Copyright (C) 2026 the kovrin developers\n";
+static const char BANNER[] = "kovrin " KOVRIN_PROJECT_VERSION
+			     "  Copyright (C) 2026 the kovrin developers\n";
 static const std::string BANNER_AND_USAGE = std::string(BANNER) + "{USAGE}";
 
 struct walk_case {
