@@ -7,6 +7,14 @@
 
 include(GNUInstallDirs)
 
+# Debian's package where Debian's are made, Linux; elsewhere, as from the
+# static build, a tarball.
+if(NOT WIN32 AND NOT KOVRIN_STATIC AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+	set(KOVRIN_DEB ON)
+else()
+	set(KOVRIN_DEB OFF)
+endif()
+
 set(KOVRIN_MAINTAINER "the kovrin developers <kovrin@example.org>")
 
 if(WIN32)
@@ -70,7 +78,7 @@ else()
 	install(FILES README.md README.ja.md ${debian}/copyright
 		${debian}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 	# The .deb's licence is its copyright file; the tarball has both.
-	if(KOVRIN_STATIC)
+	if(NOT KOVRIN_DEB)
 		install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 	endif()
 endif()
@@ -91,8 +99,8 @@ if(WIN32)
 	set(CPACK_GENERATOR ZIP)
 	set(CPACK_PACKAGE_FILE_NAME kovrin-${PROJECT_VERSION}-win${bits})
 	set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-elseif(KOVRIN_STATIC)
-	# The tarball for any Linux of this processor: the static build.
+elseif(NOT KOVRIN_DEB)
+	# The tarball: from the static build, for any Linux of this processor.
 	string(TOLOWER "${CMAKE_SYSTEM_NAME}" system)
 	set(CPACK_GENERATOR TGZ)
 	set(CPACK_PACKAGE_FILE_NAME

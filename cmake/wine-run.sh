@@ -43,12 +43,12 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 		fi'
 fi
 
-# Drives K: to U: are sandboxes for the tests, each a folder of the
+# Drives K: to W: are sandboxes for the tests, each a folder of the
 # prefix's own: a walk that runs away to a drive's root finds there only
 # what the test put there.
-if [ ! -L "$WINEPREFIX/dosdevices/u:" ]; then
+if [ ! -L "$WINEPREFIX/dosdevices/w:" ]; then
 	flock "$WINEPREFIX.lock" sh -c '
-		for d in k l m n o p q r s t u; do
+		for d in k l m n o p q r s t u v w; do
 			mkdir -p "$WINEPREFIX/sandbox/$d"
 			[ -L "$WINEPREFIX/dosdevices/$d:" ] ||
 				ln -s "../sandbox/$d" "$WINEPREFIX/dosdevices/$d:"

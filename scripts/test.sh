@@ -1,7 +1,9 @@
 #!/bin/sh
 # Builds kovrin and runs every test: the native build (behaviour cases,
 # static analysis, memory check, manual pages, the .deb with lintian, the
-# release built twice and compared), the static build of the Linux tarball,
+# release built twice and compared), the native build again with clang,
+# whose warnings catch what gcc's miss, and its behaviour cases, the
+# static build of the Linux tarball,
 # the Windows build under Wine, three times (on a Western system with code
 # page 1252, on a Japanese system with code page 932, and on a system whose
 # code pages are UTF-8, 65001), the 32-bit Windows
@@ -37,6 +39,7 @@ have_utf8_locale() { has_locale hi_IN; }
 # Each line: a command that must be found, then the packages that bring it.
 needs="cmake cmake
 g++ g++
+clang++ clang
 googletest googletest
 mingw g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
 mingw32 g++-mingw-w64-i686-posix binutils-mingw-w64-i686
@@ -114,6 +117,13 @@ fi
 
 echo "== native build and tests"
 cmake --workflow --preset default
+
+if have clang++; then
+	echo "== native build with clang and its tests"
+	cmake --workflow --preset clang
+else
+	skipped "CLANG BUILD SKIPPED: clang++ is missing"
+fi
 
 echo "== static build (the Linux tarball) and its tests"
 cmake --workflow --preset static

@@ -20,10 +20,11 @@ extern const char DIR_SEPARATOR;
 #include "platform_types.h"
 
 // One entry of a directory listing: whether it is a folder the walk may
-// enter, and the bare name by which the entry itself is reached.  Where no name reaches it (on
-// Windows, a name the ANSI code page cannot hold, or one Windows would
-// read as a path or a device, with no short name that serves instead),
-// reachable is false and name only shows it, as the code page would.
+// enter, and the bare name by which the entry itself is reached.  Where no
+// name reaches it, reachable is false and name only shows it: a name
+// longer than name holds, shown cut to fit; on Windows, a name the ANSI
+// code page cannot hold, or one Windows would read as a path or a device,
+// with no short name that serves instead, shown as the code page would.
 // identity is what the platform needs to prove that the name led to the
 // entry itself, for cwd_is_listed.
 struct list_entry {
@@ -55,8 +56,36 @@ bool cwd_is_listed(const list_entry *entry);
 // be longer than Windows keeps, as Windows itself refuses it.
 int cwd_change(const char *path);
 
+// What entering a listed folder came to.
+enum enter_step {
+	ENTERED,      // the working directory is that folder now
+	ENTRY_GONE,   // it is no folder of the working directory any more
+	ENTER_FAILED  // it is there, but the way in is barred
+};
+
+// Enters the folder that entry lists in the working directory, by entry's
+// name, as cwd_change does.  Where that fails, ENTRY_GONE says that a
+// command removed it, renamed it or put a file in its place since it was
+// listed, so there is nothing of the tree to walk there; nothing has
+// changed.  On POSIX that is entering failing with ENOENT, ENOTDIR or
+// ESTALE (the folder removed on the server of a network file system).  On
+// Windows, whose errors do not tell a missing name from one it reads as
+// another, the working directory is listed again and the name looked for
+// exactly, by the bytes the walk used, the short name where it used one:
+// a folder by that name is still there.  Every other failure (no right to
+// enter, a path over the limit, a name that is there but leads nowhere,
+// a listing that cannot be read again) is ENTER_FAILED.
+enter_step cwd_enter(const list_entry *entry);
+
+// Whether the working directory is gone: removed, by a command run below
+// it, while the walk stood in it or below.  Asked where its path could not
+// be read.  Never on Windows, which keeps a folder that holds a working
+// directory from being removed.
+bool cwd_gone();
+
 // Marks the working directory as the folder to come back to: on POSIX a
-// descriptor held on it, on Windows its identity.  Returns 0, or -1 when
+// descriptor held on it, and the identity of what it holds; on Windows the
+// folder's identity.  Returns 0, or -1 when
 // the mark cannot be had for want of resources (descriptors, memory):
 // the walk could not then come back surely, nor list what lies below.
 // Where the system has no mark to give (no hold without the right to
@@ -76,6 +105,23 @@ int cwd_return(folder_mark *mark, const char *path);
 
 // Lets go of mark without going back: the walk has stopped.
 void cwd_release(folder_mark *mark);
+
+// The marks of the folders on the way down, each level's on its own stack
+// frame, the nearest first, up null at the start: nothing but the marks
+// the levels hold anyway.
+struct mark_chain {
+	const folder_mark *mark;
+	const mark_chain *up;
+};
+
+// Whether the working directory is the folder of a mark on chain: a link,
+// a junction or a mount that leads back up the way down, into a folder
+// that is being walked already.  A mark holds the folder's identity: on
+// POSIX the device and inode of its hold, on Windows the volume serial
+// number and file index.  A mark without one, and a working directory
+// without one (no hold; a file system that gives no index), match
+// nothing: there only the path limit ends a loop.
+bool cwd_on_chain(const mark_chain *chain);
 
 // An open listing.
 typedef void *list_handle;

@@ -5,6 +5,9 @@
 //   broken    the listing breaks off after its first entry
 //   unopened  the listing cannot be opened: too many open files
 //   denied    the listing cannot be opened: the user may not read it
+//   long      POSIX: the listing gives first a folder whose name is the
+//             bytes of the file "name" there, up to 1,023 of them, as
+//             readdir does where d_name holds more than Linux's 255
 
 #include <cstring>
 
@@ -60,6 +63,8 @@ static BOOL broken_find_next(HANDLE h, WIN32_FIND_DATAW *found)
 #include <dirent.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdio>
 
 static DIR *broken_opendir(const char *name)
 {
@@ -78,10 +83,43 @@ static DIR *broken_opendir(const char *name)
 // first listing breaks off, so there is never a second to tell apart.
 static const DIR *read_once;
 
+// The room macOS's d_name has; Linux's has 256.
+enum { LONG_NAME_ROOM = 1024 };
+
+// A listing entry with that room for its name.
+static union {
+	struct dirent entry;
+	char bytes[offsetof(struct dirent, d_name) + LONG_NAME_ROOM];
+} long_entry;
+
+// The listing that has given its made-up entry.
+static const DIR *long_listed;
+
+// The folder named by the file "name" in the working directory.
+static struct dirent *long_name_entry()
+{
+	char *name = long_entry.bytes + offsetof(struct dirent, d_name);
+	FILE *f = fopen("name", "rb");
+	size_t n;
+
+	if (f == nullptr)
+		return nullptr;
+	n = fread(name, 1, LONG_NAME_ROOM - 1, f);
+	fclose(f);
+	name[n] = '\0';
+	long_entry.entry.d_type = DT_DIR;
+	return &long_entry.entry;
+}
+
 // After the first entry of a folder named broken, the failure of a disk
-// that cannot be read.
+// that cannot be read; before the first entry of a folder named long, a
+// folder whose name it gives.
 static struct dirent *broken_readdir(DIR *dir)
 {
+	if (in_folder("long") && dir != long_listed) {
+		long_listed = dir;
+		return long_name_entry();
+	}
 	if (!in_folder("broken"))
 		return readdir(dir);
 	if (dir == read_once) {

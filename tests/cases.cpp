@@ -167,6 +167,7 @@ TEST(kovrin, writes_its_texts_in_the_encoding_the_locale_names)
 		{{"LC_CTYPE=UTF-8", "LANG=C"}, true},
 		{{"LC_CTYPE=UTF-16"}, false},
 		{{"LC_CTYPE=UTF-88"}, false},
+		{{"LC_ALL=C.UTF"}, false},
 		{{"LC_CTYPE=xUTF-8"}, false},
 		{{"LC_ALL=C", "LC_CTYPE=UTF-8"}, false},
 	};
@@ -333,8 +334,10 @@ TEST(kovrin, walks_non_ascii_folders_by_their_own_names_in_order)
 	EXPECT_EQ(r.status, 0);
 }
 
-// A folder that the listing gave but that cannot be entered: here the
-// command in an earlier sibling removes it.  The error line names it as
+// A folder that the listing gave but that cannot be entered: here one
+// that its user may not enter, or, on Windows, one that a program holds
+// in use, which is still there and no folder that is gone.  Siblings are
+// listed before it and after it.  The error line names it as
 // the listing gave it, format directives and Japanese bytes as they stand,
 // but a control character as "?", so that the line stays one line and the
 // name cannot drive the terminal: C0 and DEL in every line, and in a UTF-8
@@ -382,9 +385,9 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 		std::string victim = native_name(v.name);
 		ASSERT_TRUE(make_folder(root, v.name));
 
-		// Add siblings until one is listed before the victim (it will
-		// remove the victim) and one after it (it must not be visited).
-		// A listing that comes sorted puts a Japanese name after "~".
+		// Add siblings until one is listed before the victim and one
+		// after it (it must not be visited).  A listing that comes
+		// sorted puts a Japanese name after "~".
 		const char *const firsts[] = {"a", "~",
 					      japanese_names_work() ? "～" : "z"};
 		std::vector<std::string> listed;
@@ -398,12 +401,13 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 				break;
 		}
 		ASSERT_TRUE(at > 0 && at + 1 < listed.size());
-		std::ofstream(fx.root / listed[0] / "victim", std::ios::binary)
-			<< victim << "\n";
+		programs bin = programs_for_anyone(fx);
+		kept_out lock(root + path_separator() + victim);
 		std::vector<std::string> before = {root};
 		for (size_t i = 0; i < at; i++)
 			before.push_back(root + path_separator() + listed[i]);
 		run_options opt;
+		opt.unprivileged = true;
 		if (v.locale != nullptr)
 			opt.env.push_back(v.locale);
 		bool utf8 = target_is_windows() ? texts_in_utf8() : v.utf8_line;
@@ -411,13 +415,52 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 		if (v.western != nullptr && ansi_code_page() == 1252)
 			shown = v.western;
 
-		run_result r = run_program(kovrin_program(), {"probe", "unlink-sib"},
-					   root, opt);
+		run_result r = run_program(bin.kovrin, {bin.probe, "pwd"}, root, opt);
 
 		EXPECT_EQ(r.out, native_lines(before) + chdir_error(shown, utf8));
 		EXPECT_EQ(r.status, reported_status(-1));
-		EXPECT_EQ(listed_folders(root).size(), listed.size() - 1)
-			<< "the victim was not removed";
+	}
+}
+
+// The command in the first folder listed removes a later one, tree and
+// all, or puts a file in its place: what is left of the tree is walked,
+// and the folder that is gone is no failure.  "{N}" stands for its name.
+TEST(kovrin, passes_over_a_later_folder_that_a_command_removed_or_replaced_by_a_file)
+{
+	static const struct {
+		const char *what;
+		const char *posix;
+		const char *windows;
+		bool file_left;
+	} commands[] = {
+		{"removed", "probe pwd; if test -f victim; then rm -rf ../{N}; fi",
+		 "probe pwd & if exist victim rd /s /q ..\\{N}", false},
+		{"replaced by a file",
+		 "probe pwd; if test -f victim; then rm -rf ../{N} && touch ../{N}; fi",
+		 "probe pwd & if exist victim (rd /s /q ..\\{N} & echo x>..\\{N})",
+		 true},
+	};
+	for (const auto &c : commands) {
+		SCOPED_TRACE(c.what);
+		fixture fx("a/x/ b/x/ c/x/ d/x/");
+		std::vector<std::string> listed = listed_folders(fx.root_text());
+		ASSERT_EQ(listed.size(), 4u);
+		std::ofstream(fx.root / listed[0] / "victim") << "x\n";
+		fs::path victim = fx.root / listed[2];
+		std::vector<fs::path> expected;
+		for (const fs::path &p : walk_order(fx.root))
+			if (p != victim && p.parent_path() != victim)
+				expected.push_back(p);
+		std::string line = target_is_windows() ? c.windows : c.posix;
+		for (size_t at; (at = line.find("{N}")) != std::string::npos;)
+			line.replace(at, 3, listed[2]);
+
+		run_result r = run_program(kovrin_program(), {line}, fx.root_text());
+
+		EXPECT_EQ(r.out, cwd_lines(expected));
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(fs::exists(victim), c.file_left);
+		EXPECT_FALSE(fs::is_directory(victim)) << "the folder is still there";
 	}
 }
 

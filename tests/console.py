@@ -83,6 +83,18 @@ def windows_path(path):
     return "Z:" + path.replace("/", "\\")
 
 
+def chain_to(top, length):
+    """Makes folders below top until the last one's Windows path is length
+    characters long, in names of at most 100; returns the last."""
+    p = top
+    while len(windows_path(p)) < length:
+        left = length - len(windows_path(p)) - 1
+        n = left if left <= 100 else (90 if left - 100 < 2 else 100)
+        p = os.path.join(p, "d" * n)
+    os.makedirs(p)
+    return p
+
+
 def check(name, got, want):
     if got != want:
         failures.append(f"{name}:\n  expected {want!r}\n  actual   {got!r}")
@@ -115,17 +127,14 @@ def run_cases(work):
     check("usage_reads_right_on_a_console",
           (status, [l for l in as_text(out) if l]), (0, [BANNER, USAGE]))
 
-    # An error line naming a folder beyond ASCII: the command in "a",
-    # listed before it, removes it; "z" after it is never reached.
+    # An error line naming a folder beyond ASCII: one that cannot be
+    # entered, since its path would be longer than the 258 characters
+    # Windows keeps, below a folder whose path is 257.
     os.environ["PATH"] = os.path.dirname(PROBE) + ":" + os.environ["PATH"]
     for i, (victim, shown) in enumerate(VICTIMS):
         tree = os.path.join(work, f"tree{i}")
-        for d in ("a", victim, "z"):
-            os.makedirs(os.path.join(tree, d))
-        with open(os.path.join(tree, "a", "victim"), "wb") as f:
-            f.write(victim.encode(ENCODING) + b"\n")
-        status, out = on_terminal(kovrin(windows_path(PROBE), "unlink-sib"),
-                                  tree)
+        os.makedirs(os.path.join(chain_to(tree, 257), victim))
+        status, out = on_terminal(kovrin(windows_path(PROBE), "pwd"), tree)
         lines = [l for l in as_text(out) if l]
         check(f"error_line_naming_{ascii(victim)}_reads_right_on_a_console",
               (status, lines[-1:]), (255, [f'_chdir("{shown}"){FAILED}']))

@@ -64,6 +64,18 @@ std::string probe_program()
 	       (target_is_windows() ? "probe.exe" : "probe");
 }
 
+programs programs_for_anyone(const fixture &fx)
+{
+	if (target_is_windows())
+		return {kovrin_program(), probe_program()};
+	fs::create_directory(fx.base / "bin");
+	programs copies = {(fx.base / "bin/kovrin").string(),
+			   (fx.base / "bin/probe").string()};
+	fs::copy_file(kovrin_program(), copies.kovrin);
+	fs::copy_file(probe_program(), copies.probe);
+	return copies;
+}
+
 // The platform's own listing, as kovrin reads it, decides what a folder
 // is and in which order folders come.
 std::vector<std::string> native_walk(const std::string &dir)

@@ -29,6 +29,15 @@ struct fixture {
 std::string kovrin_program();
 std::string probe_program();
 
+// kovrin and the probe where uid 65534 may run them, for an unprivileged
+// run: copies in fx.base on POSIX, whose build folder may lie where only
+// its owner may go; the programs themselves on Windows.
+struct programs {
+	std::string kovrin;
+	std::string probe;
+};
+programs programs_for_anyone(const fixture &fx);
+
 // Expected bytes from a template written for POSIX: "/" becomes the
 // platform's path separator, "\n" its line end, "{R}" the full path of
 // root, "{WALK}" one line per folder of the tree below root (root first)

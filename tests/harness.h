@@ -46,6 +46,10 @@ struct run_options {
 	// it then starts with 0, 1 and 2 open and no other below the limit,
 	// so that a case knows how many are left to it.  POSIX only.
 	int descriptor_limit = 0;
+	// Standard output a pipe whose reader is closed before the program
+	// starts, and SIGPIPE ignored: every write fails, as on a full disk,
+	// and nothing is read; POSIX only.
+	bool output_unread = false;
 };
 
 // Starts program with args (argv[1] on) in the folder cwd, with standard
@@ -82,6 +86,21 @@ bool make_folder(const std::string &parent, const std::string &utf8);
 // The folders in the folder dir (native bytes), by their native names, in
 // the order the platform lists them, as kovrin tells folders from files.
 std::vector<std::string> listed_folders(const std::string &dir);
+
+// Keeps programs out of the folder path (native bytes) for as long as it
+// lives, as a folder they may not enter: on POSIX by mode 000, which keeps
+// out all but root, so that a run it must keep out is unprivileged; on
+// Windows by holding the folder open and sharing it with no one, as a
+// program that has it in use.
+struct kept_out {
+	explicit kept_out(const std::string &folder);
+	~kept_out();
+	kept_out(const kept_out &) = delete;
+	kept_out &operator=(const kept_out &) = delete;
+
+	std::string path;
+	void *handle = nullptr; // the folder held open, on Windows
+};
 
 // The ANSI code page on Windows, 0 elsewhere.
 unsigned ansi_code_page();

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -87,6 +86,8 @@ static pid_t start(const std::string &program,
 		fail_child(cwd.c_str());
 	if (opt.ignore_sigchld && signal(SIGCHLD, SIG_IGN) == SIG_ERR)
 		fail_child("ignoring SIGCHLD");
+	if (opt.output_unread && signal(SIGPIPE, SIG_IGN) == SIG_ERR)
+		fail_child("ignoring SIGPIPE");
 	if (opt.unprivileged && geteuid() == 0) {
 		if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 ||
 		    setuid(NOBODY) != 0)
@@ -146,6 +147,8 @@ run_result run_program(const std::string &program,
 		r.status = -1000;
 		return r;
 	}
+	if (opt.output_unread)
+		close(fds[0]);
 	pid_t pid = start(program, args, cwd, opt, in[0], fds[1], false);
 	close(fds[1]);
 	if (in[0] >= 0) {
@@ -155,8 +158,10 @@ run_result run_program(const std::string &program,
 			r.status = -1000;
 		close(in[1]);
 	}
-	read_all(fds[0], &r.out);
-	close(fds[0]);
+	if (!opt.output_unread) {
+		read_all(fds[0], &r.out);
+		close(fds[0]);
+	}
 	finish(pid, &r);
 	return r;
 }
@@ -188,14 +193,7 @@ run_result run_and_interrupt(const std::string &program,
 
 std::string self_folder()
 {
-	char buf[PATH_MAX];
-	ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-
-	if (n <= 0)
-		return ".";
-	buf[n] = '\0';
-	std::string path(buf);
-	return path.substr(0, path.rfind('/'));
+	return KOVRIN_TESTS_FOLDER;
 }
 
 void prepend_to_path(const std::string &folder)
@@ -262,6 +260,16 @@ std::vector<std::string> listed_folders(const std::string &dir)
 	}
 	closedir(d);
 	return out;
+}
+
+kept_out::kept_out(const std::string &folder) : path(folder)
+{
+	(void)chmod(folder.c_str(), 0);
+}
+
+kept_out::~kept_out()
+{
+	(void)chmod(path.c_str(), 0700);
 }
 
 unsigned ansi_code_page()

@@ -269,6 +269,24 @@ std::vector<std::string> listed_folders(const std::string &dir)
 	return out;
 }
 
+// Windows enters a folder through a handle that lets others read and
+// write it: one that shares nothing keeps it out.
+kept_out::kept_out(const std::string &folder) : path(folder)
+{
+	HANDLE h = CreateFileW(widen(folder, CP_ACP).c_str(), GENERIC_READ, 0,
+			       nullptr, OPEN_EXISTING,
+			       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+
+	if (h != INVALID_HANDLE_VALUE)
+		handle = h;
+}
+
+kept_out::~kept_out()
+{
+	if (handle != nullptr)
+		CloseHandle(handle);
+}
+
 unsigned ansi_code_page()
 {
 	return GetACP();

@@ -13,13 +13,21 @@
 # there with the _chdir line for that path and -1, having run nowhere
 # outside the start's own tree and nowhere twice.
 #   host_names.sh WINE-RUN.SH KOVRIN.EXE links
+# With "loops", host symbolic links below the start lead back up to a
+# folder on the way down, the start and one between, and one leads to a
+# folder beside them: a folder on the way down is walked once, and the
+# one beside through each way to it, with status 0.
+#   host_names.sh WINE-RUN.SH KOVRIN.EXE loops
 set -u
 run=$1
 exe=$2
 mode=${3:-names}
 # Each mode has a sandbox drive of its own, so that both can run at once.
-drive=u
-[ "$mode" = names ] || drive=t
+case $mode in
+names) drive=u ;;
+links) drive=t ;;
+*) drive=w ;;
+esac
 prefix=${WINEPREFIX:-$(cd "$(dirname "$exe")" && pwd)/wineprefix}
 bin=$(cd "$(dirname "$exe")" && pwd)
 sandbox=$prefix/sandbox/$drive
@@ -36,7 +44,7 @@ fi
 sh "$run" "$exe" >/dev/null || { echo "kovrin.exe does not start"; exit 1; }
 [ -d "$sandbox" ] || { echo "no sandbox for drive $drive: in $prefix"; exit 1; }
 
-# Runs kovrin in U:\t (T:\t for links), or in $start below it, with
+# Runs kovrin in the sandbox's t, or in $start below it, with
 # "probe mark" and then $also; then checks the status and that each
 # "folder=count" below it has been marked count times.
 walk() {
@@ -86,6 +94,18 @@ if [ "$mode" = links ]; then
 	      & mkdir T:\t\real\sub\y)'
 	walk 255 '_chdir("T:\t\link\sub")' moved/sub=1 moved/sub/x=1 \
 		moved/sub/y=0 real/sub=0 real/sub/y=0
+	rm -rf "$sandbox/t" "$sandbox/out" "$sandbox/want"
+	exit "$failed"
+fi
+
+if [ "$mode" = loops ]; then
+	echo "links back up to the start and to a, and one beside: each once, c twice"
+	fresh a/b c
+	ln -s .. "$sandbox/t/a/up"
+	ln -s ../.. "$sandbox/t/a/b/top"
+	ln -s ../../a "$sandbox/t/a/b/again"
+	ln -s ../c "$sandbox/t/a/side"
+	walk 0 "" .=1 a=1 a/b=1 c=2
 	rm -rf "$sandbox/t" "$sandbox/out" "$sandbox/want"
 	exit "$failed"
 fi

@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <ios>
 #include <string>
 #include <vector>
 
@@ -16,34 +18,39 @@
 
 using args_t = std::vector<std::string>;
 
-// Copies of kovrin and the probe where uid 65534 may run them.
-static std::string user_copies(const fixture &fx)
-{
-	fs::create_directory(fx.base / "bin");
-	fs::copy_file(kovrin_program(), fx.base / "bin/kovrin");
-	fs::copy_file(probe_program(), fx.base / "bin/probe");
-	return (fx.base / "bin").string();
-}
-
-// Root is not kept out by mode 000, so the run drops to uid 65534.
+// Root is not kept out by a mode, so the run drops to uid 65534.  A
+// folder it may not search stops the walk where it is to be entered: one
+// below, and the start itself where the user stands in it without that
+// right (chmod 600 on one's own folder).  No hold can be had on such a
+// start, which is the folder's doing and not a want of descriptors: the
+// way in by the path fails, and says so.
 TEST(kovrin_posix, stops_at_a_folder_whose_mode_keeps_it_out)
 {
-	fixture fx("a/ b/ c/ a/inner/ b/inner/ c/inner/");
-	std::string bin = user_copies(fx);
-	std::vector<fs::path> order = walk_order(fx.root);
-	// order: root, first, first/inner, second, ...: lock the second.
-	fs::path locked = order[3];
-	fs::permissions(locked, fs::perms::none);
-	std::vector<fs::path> before(order.begin(), order.begin() + 3);
+	static const struct {
+		size_t locked; // in walk order: 0 the start, 3 the second subfolder
+		fs::perms mode;
+	} locks[] = {
+		{3, fs::perms::none},
+		{0, fs::perms::owner_read | fs::perms::owner_write},
+	};
+	for (const auto &l : locks) {
+		SCOPED_TRACE("folder " + std::to_string(l.locked) + " of the walk locked");
+		fixture fx("a/ b/ c/ a/inner/ b/inner/ c/inner/");
+		programs bin = programs_for_anyone(fx);
+		std::vector<fs::path> order = walk_order(fx.root);
+		fs::path locked = order[l.locked];
+		std::vector<fs::path> before(order.begin(), order.begin() + l.locked);
+		std::string name = l.locked == 0 ? "." : locked.filename().string();
+		fs::permissions(locked, l.mode);
 
-	run_options as_user;
-	as_user.unprivileged = true;
-	run_result r = run_program(bin + "/kovrin", {bin + "/probe", "pwd"},
-				   fx.root.string(), as_user);
+		run_options as_user;
+		as_user.unprivileged = true;
+		run_result r = run_program(bin.kovrin, {bin.probe, "pwd"},
+					   fx.root.string(), as_user);
 
-	EXPECT_EQ(r.out, cwd_lines(before) +
-				 chdir_error(locked.filename().string()));
-	EXPECT_EQ(r.status, 255);
+		EXPECT_EQ(r.out, cwd_lines(before) + chdir_error(name));
+		EXPECT_EQ(r.status, 255);
+	}
 }
 
 TEST(kovrin_posix, does_not_enter_symbolic_links_to_folders)
@@ -132,37 +139,111 @@ TEST(kovrin_posix, comes_back_to_a_folder_the_command_moved_away)
 	EXPECT_TRUE(fs::is_directory(moved / "c")) << "nothing was moved";
 }
 
-// A command that removes the folder it ran in, the start folder too, ends
-// the walk of that folder and nothing else: there is nothing left below
-// it, and the way back is by the descriptor, not by a path that is gone.
-TEST(kovrin_posix, goes_on_after_a_command_removes_the_folder_it_ran_in)
+// A command that removes the folder it ran in, or the folder above it,
+// the start folder too, ends the walk of the folder removed and nothing
+// else: there is nothing left below it, not even what its listing still
+// held, and the way back is by the descriptor, not by a path that is gone.
+// The folder removed has a later sibling, and the command that removes it
+// from below runs in its first subfolder, with a later one still to come.
+TEST(kovrin_posix, goes_on_after_a_command_removes_the_folder_it_ran_in_or_one_above)
 {
 	static const struct {
-		const char *tree;
-		const char *removed; // below the start, "" for the start itself
-	} trees[] = {
-		{"a/ a/x/ b/ remove-me", ""},
-		{"a/ a/x/ a/remove-me b/ b/y/", "a"},
+		const char *what;
+		bool start;    // the start removed, else the first folder below
+		bool from_below; // by a command in its first subfolder
+	} runs[] = {
+		{"the start, by its own command", true, false},
+		{"a folder below, by its own command", false, false},
+		{"the start, from below", true, true},
+		{"a folder below, from below", false, true},
 	};
-	for (const auto &t : trees) {
-		SCOPED_TRACE(t.tree);
-		fixture fx(t.tree);
-		fs::path removed = *t.removed ? fx.root / t.removed : fx.root;
-		std::vector<fs::path> expected;
-		for (const fs::path &p : walk_order(fx.root))
-			if (p == removed || p.parent_path() != removed)
-				expected.push_back(p);
-		if (removed == fx.root)
-			expected = {fx.root};
+	for (const auto &run : runs) {
+		SCOPED_TRACE(run.what);
+		fixture fx("a/x/ a/y/ b/x/ b/y/ c/x/");
+		fs::path removed = run.start ? fx.root
+					     : fx.root / listed_folders(fx.root_text())[0];
+		fs::path from = run.from_below
+					? removed / listed_folders(removed.string())[0]
+					: removed;
+		std::ofstream(from / "remove-me") << removed.string() << "\n";
+		// Every folder up to the one whose command removes, then all
+		// but those below the folder removed.
+		std::vector<fs::path> order = walk_order(fx.root), expected;
+		auto ran = std::find(order.begin(), order.end(), from);
+		ASSERT_NE(ran, order.end());
+		expected.assign(order.begin(), ran + 1);
+		for (auto p = ran + 1; p != order.end(); ++p)
+			if (p->string().rfind(removed.string() + "/", 0) != 0)
+				expected.push_back(*p);
 
 		run_result r = run_program(
 			kovrin_program(),
-			{"probe pwd; if test -f remove-me; then cd .. && rm -rf \"$OLDPWD\"; fi"},
+			{"probe pwd; if test -f remove-me; then rm -rf \"$(cat remove-me)\"; fi"},
 			fx.root.string());
 
 		EXPECT_EQ(r.out, cwd_lines(expected));
 		EXPECT_EQ(r.status, 0);
 		EXPECT_FALSE(fs::exists(removed)) << "nothing was removed";
+	}
+}
+
+// A bind mount shows a folder a second time, with its own device and
+// inode: one of the start or a folder between, below itself, is a folder
+// on the way down, met again, and is passed over; one of a folder beside
+// it is another way to that folder, and walked as such.  Each in a mount
+// namespace of its own, where only root may mount.
+TEST(kovrin_posix, walks_no_folder_twice_through_a_bind_mount_back_up)
+{
+	static const struct {
+		const char *source; // below the start, "" for the start itself
+		const char *at;
+		bool walked;        // the mount point is walked through
+	} mounts[] = {
+		{"", "a/loop", false},
+		{"a", "a/b/loop", false},
+		{"c", "a/b/loop", true},
+	};
+	static const char UNSHARE[] = "/usr/bin/unshare";
+	// $0 is mounted at $1, and kovrin ($3) runs in $2 below the mount.
+	static const char SCRIPT[] = "mount --bind \"$0\" \"$1\" && cd \"$2\" && "
+				     "exec \"$3\" probe pwd";
+	{
+		fixture fx("from/ to/");
+		run_result tried = run_program(
+			UNSHARE,
+			{"-m", "sh", "-c", SCRIPT, (fx.root / "from").string(),
+			 (fx.root / "to").string(), fx.root.string(), "/bin/true"},
+			fx.root.string());
+		if (geteuid() != 0 || tried.status != 0)
+			GTEST_SKIP() << "no bind mount in a mount namespace of its own "
+					"to be had here (unshare -m as root): a mount "
+					"back up the tree is not tried";
+	}
+	for (const auto &m : mounts) {
+		SCOPED_TRACE(std::string("bind mount of \"") + m.source + "\" at " +
+			     m.at);
+		fixture fx("a/loop/ a/b/loop/ a/b/x/ c/y/");
+		fs::path source = *m.source ? fx.root / m.source : fx.root;
+		fs::path at = fx.root / m.at;
+		// The tree as the walk must see it, the mount point left out
+		// or walked as the folder mounted there.
+		std::vector<fs::path> expected;
+		for (const fs::path &p : walk_order(fx.root)) {
+			if (p != at)
+				expected.push_back(p);
+			else if (m.walked)
+				for (const fs::path &q : walk_order(source))
+					expected.push_back(
+						q == source ? at : at / q.lexically_relative(source));
+		}
+
+		run_result r = run_program(UNSHARE,
+					   {"-m", "sh", "-c", SCRIPT, source.string(),
+					    at.string(), fx.root.string(), kovrin_program()},
+					   fx.root.string());
+
+		EXPECT_EQ(r.out, cwd_lines(expected));
+		EXPECT_EQ(r.status, 0);
 	}
 }
 
@@ -173,7 +254,7 @@ TEST(kovrin_posix, walks_the_whole_tree_below_a_parent_the_user_cannot_search)
 	if (geteuid() != 0)
 		GTEST_SKIP() << "only root can start a user below such a parent";
 	fixture fx;
-	std::string bin = user_copies(fx);
+	programs bin = programs_for_anyone(fx);
 	fs::path inner = fx.base / "private/inner";
 	for (const char *d : {"a/x", "b"})
 		fs::create_directories(inner / d);
@@ -181,7 +262,7 @@ TEST(kovrin_posix, walks_the_whole_tree_below_a_parent_the_user_cannot_search)
 
 	run_options as_user;
 	as_user.unprivileged = true;
-	run_result r = run_program(bin + "/kovrin", {bin + "/probe", "pwd"},
+	run_result r = run_program(bin.kovrin, {bin.probe, "pwd"},
 				   inner.string(), as_user);
 
 	EXPECT_EQ(r.out, cwd_lines(walk_order(inner)));
@@ -227,16 +308,18 @@ TEST(kovrin_posix, hands_no_descriptor_of_its_own_to_the_commands)
 }
 
 // kovrin's own lines that could not be written are no success: the usage
-// to a full disk or a closed standard output ends with -1.
+// to an output that fails every write (a pipe nobody reads, with SIGPIPE
+// ignored, as a full disk fails them) or to a closed standard output ends
+// with -1.
 TEST(kovrin_posix, fails_when_its_usage_cannot_be_written)
 {
 	static const struct {
 		args_t args;
-		const char *redirection;
+		const char *redirection; // null: the unread pipe
 		int status;
 	} runs[] = {
-		{{}, ">/dev/full", 255},
-		{{"--help"}, ">/dev/full", 255},
+		{{}, nullptr, 255},
+		{{"--help"}, nullptr, 255},
 		{{"--version"}, ">&-", 255},
 		{{"--help"}, ">&-", 255},
 		{{"--help"}, ">/dev/null", 0},
@@ -245,16 +328,21 @@ TEST(kovrin_posix, fails_when_its_usage_cannot_be_written)
 		std::string shown;
 		for (const std::string &a : run.args)
 			shown += a + " ";
-		SCOPED_TRACE(shown + run.redirection);
+		const char *redirection = run.redirection ? run.redirection : "";
+		SCOPED_TRACE(shown + (run.redirection ? run.redirection
+						      : "to a pipe nobody reads"));
 		fixture fx;
 		args_t args = {"-c", std::string("exec \"$0\" \"$@\" ") +
-					     run.redirection,
+					     redirection,
 			       kovrin_program()};
 		args.insert(args.end(), run.args.begin(), run.args.end());
+		run_options opt;
+		opt.output_unread = run.redirection == nullptr;
 
-		run_result r = run_program("/bin/sh", args, fx.root.string());
+		run_result r = run_program("/bin/sh", args, fx.root.string(), opt);
 
 		EXPECT_EQ(r.out, "");
+		EXPECT_EQ(r.signal, 0);
 		EXPECT_EQ(r.status, run.status);
 	}
 }
@@ -264,7 +352,7 @@ TEST(kovrin_posix, fails_when_its_usage_cannot_be_written)
 TEST(kovrin_posix, runs_in_a_folder_it_cannot_list_and_goes_on)
 {
 	fixture fx("a/ a/inner/ b/ c/");
-	std::string bin = user_copies(fx);
+	programs bin = programs_for_anyone(fx);
 	fs::permissions(fx.root / "a", fs::perms(0311));
 	std::vector<fs::path> expected;
 	for (const fs::path &p : walk_order(fx.root))
@@ -273,7 +361,7 @@ TEST(kovrin_posix, runs_in_a_folder_it_cannot_list_and_goes_on)
 
 	run_options as_user;
 	as_user.unprivileged = true;
-	run_result r = run_program(bin + "/kovrin", {bin + "/probe", "pwd"},
+	run_result r = run_program(bin.kovrin, {bin.probe, "pwd"},
 				   fx.root.string(), as_user);
 
 	EXPECT_EQ(r.out, cwd_lines(expected));
@@ -295,7 +383,7 @@ TEST(kovrin_posix, stops_when_no_interpreter_can_start)
 	for (const auto &t : trees) {
 		SCOPED_TRACE(t.tree);
 		fixture fx(t.tree);
-		std::string bin = user_copies(fx);
+		programs bin = programs_for_anyone(fx);
 		if (t.locked != nullptr)
 			fs::permissions(fx.root / t.locked, fs::perms::none);
 		// Somewhere uid 65534 may write, so that a command that ran
@@ -310,7 +398,7 @@ TEST(kovrin_posix, stops_when_no_interpreter_can_start)
 		// LeakSanitizer's check at exit starts a task of its own,
 		// which the limit refuses too; in other builds this is unread.
 		one_process.env = {"ASAN_OPTIONS=detect_leaks=0"};
-		run_result r = run_program(bin + "/kovrin",
+		run_result r = run_program(bin.kovrin,
 					   {"touch", mark.string()},
 					   fx.root.string(), one_process);
 
@@ -406,5 +494,50 @@ TEST(kovrin_posix, goes_on_through_an_interrupt_that_kovrin_or_its_parent_ignore
 		EXPECT_EQ(r.out, cwd_lines(walk_order(fx.root)));
 		EXPECT_EQ(r.signal, 0);
 		EXPECT_EQ(r.status, 0);
+	}
+}
+
+// A name longer than a listing entry holds, as readdir gives on macOS (up
+// to 1,023 bytes), is not one kovrin can enter by: the walk stops at it
+// with one line that shows it cut to fit, before a UTF-8 character the
+// cut would split, and writes nothing past the entry.  Linux keeps no
+// name that long; a build whose listing makes one up stands in for it.
+TEST(kovrin_posix, stops_at_a_name_longer_than_an_entry_holds_and_shows_it_cut)
+{
+	const std::string a = "\xe3\x81\x82";         // U+3042, 3 bytes
+	const std::string face = "\xf0\x9f\x98\x80"; // U+1F600, 4 bytes
+	auto times = [](const std::string &s, int n) {
+		std::string out;
+		for (int i = 0; i < n; i++)
+			out += s;
+		return out;
+	};
+	const struct {
+		const char *what;
+		std::string name;
+		size_t shown; // bytes of it in the line
+	} names[] = {
+		{"259 bytes, which fit", std::string(259, 'n'), 259},
+		{"260 bytes", std::string(260, 'n'), 259},
+		{"1,023 bytes, the most macOS gives", std::string(1023, 'n'), 259},
+		{"a 3-byte character at the cut", times(a, 100), 258},
+		{"a 3-byte character just after it", "n" + times(a, 100), 259},
+		{"a 4-byte character at its last byte", times(face, 70), 256},
+		{"bytes that are no UTF-8", std::string(300, '\x80'), 259},
+	};
+	std::string program = self_folder() + "/kovrin_broken_listing";
+
+	for (const auto &n : names) {
+		SCOPED_TRACE(n.what);
+		fixture fx("long/");
+		std::ofstream(fx.root / "long/name", std::ios::binary) << n.name;
+
+		run_result r = run_program(program, {"probe", "pwd"},
+					   fx.root.string());
+
+		EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / "long"}) +
+					 chdir_error(n.name.substr(0, n.shown)));
+		EXPECT_EQ(r.signal, 0);
+		EXPECT_EQ(r.status, 255);
 	}
 }

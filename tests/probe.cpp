@@ -27,7 +27,10 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/resource.h>
+
 #include <dirent.h>
+#include <fcntl.h>
 #endif
 
 #include <algorithm>
@@ -38,7 +41,6 @@
 #include <cwchar>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -95,22 +97,6 @@ static int do_swap(int, char **)
 	return ec ? 1 : 0;
 }
 
-static int do_unlink_sib(int, char **)
-{
-	print_cwd();
-	if (fs::exists("victim")) {
-		// The whole file but its last line feed: a name may hold one.
-		std::ifstream in("victim", std::ios::binary);
-		std::string name((std::istreambuf_iterator<char>(in)),
-				 std::istreambuf_iterator<char>());
-		if (!name.empty() && name.back() == '\n')
-			name.pop_back();
-		if (rmdir(("../" + name).c_str()) != 0)
-			return 1;
-	}
-	return 0;
-}
-
 static int do_relink_sib(int, char **)
 {
 	std::error_code ec;
@@ -144,24 +130,21 @@ static int do_touch(int argc, char **argv)
 	return 0;
 }
 
-// The descriptors open in this process, but the one that lists them.
+// The descriptors open in this process, asked of each number below its
+// limit, which needs no /proc: fcntl fails only on one that is not open.
+// A limit past FDS_SCANNED is scanned that far, beyond what any test opens.
 static int do_fds(int, char **)
 {
 #ifndef _WIN32
-	DIR *d = opendir("/proc/self/fd");
-	std::vector<int> fds;
+	enum { FDS_SCANNED = 4096 };
+	struct rlimit lim;
+	int top = FDS_SCANNED;
 
-	if (d == nullptr) {
-		printf("(no /proc/self/fd)\n");
-		return 0;
-	}
-	for (const dirent *e; (e = readdir(d)) != nullptr;)
-		if (e->d_name[0] != '.' && atoi(e->d_name) != dirfd(d))
-			fds.push_back(atoi(e->d_name));
-	closedir(d);
-	std::sort(fds.begin(), fds.end());
-	for (int fd : fds)
-		printf("[%d]", fd);
+	if (getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < FDS_SCANNED)
+		top = (int)lim.rlim_cur;
+	for (int fd = 0; fd < top; fd++)
+		if (fcntl(fd, F_GETFD) != -1)
+			printf("[%d]", fd);
 #endif
 	printf("\n");
 	return 0;
@@ -227,9 +210,6 @@ static const struct verb {
 	{"swap", do_swap, false,
 	 "prints the working directory; where a folder \"gone\" is, removes it "
 	 "and makes \"new\""},
-	{"unlink-sib", do_unlink_sib, false,
-	 "prints the working directory; where a file \"victim\" is, removes "
-	 "the sibling folder it names"},
 	{"relink-sib", do_relink_sib, false,
 	 "prints the working directory; where a file \"victim\" is, puts a "
 	 "link to the folder on its second line in place of the sibling "

@@ -244,6 +244,13 @@ TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
 		hyo200 += L"\u8868";
 		bytes_hyo200 += "\x95\x5c";
 	}
+	// Three bytes each in UTF-8: more than a piece converted at a time.
+	std::wstring a130;
+	std::string bytes_a130;
+	for (int i = 0; i < 130; i++) {
+		a130 += L"\u3042";
+		bytes_a130 += "\xe3\x81\x82";
+	}
 	const std::wstring path_quote =
 		L"\"C:\\t\\x\uff02 del /q *.tmp & \uff02\\kovrin.exe\" dir";
 	wchar_t cwd[MAX_PATH];
@@ -304,6 +311,7 @@ TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
 		{0, L"k " + x300 + L"\ud55c", {"k", bytes_x300 + "?"}, false},
 		{932, L"k " + hyo200, {"k", bytes_hyo200}, true},
 		{932, L"k " + hyo200, {"k", bytes_hyo200 + "\x95\x5c"}, false},
+		{65001, L"k " + a130, {"k", bytes_a130}, true},
 		// A caller that did not quote kovrin's path, where it holds a
 		// blank or a tab, left the runtime to split the path itself:
 		// refused in every spelling that names the module, and whatever
@@ -322,6 +330,8 @@ TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
 		{0, L"k:/e y/kovrin.exe echo hi", {"k:/e", "y/kovrin.exe", "echo", "hi"}, false},
 		{0, L"k:\\e y\\kovrin echo hi", {"k:\\e", "y\\kovrin", "echo", "hi"}, false},
 		{0, L"k:\\e y\\KOVRIN echo hi", {"k:\\e", "y\\KOVRIN", "echo", "hi"}, false},
+		{0, L"k:\\e y\\kovrin echo hi", {"k:\\e", "y\\kovrin", "echo", "hi"}, false,
+		 L"k:\\e y\\KOVRIN.EXE"},
 		{0, L"k:\\e y\\kovrin.exe. echo hi", {"k:\\e", "y\\kovrin.exe.", "echo", "hi"}, false},
 		{0, L"k:\\x\\..\\e y\\.\\kovrin.exe echo hi",
 		 {"k:\\x\\..\\e", "y\\.\\kovrin.exe", "echo", "hi"}, false},

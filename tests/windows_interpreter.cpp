@@ -6,28 +6,74 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "harness.h"
 #include "harness_win32.h"
 #include "layer.h"
 
+// \\kovrin\share for one case, or none off Wine.  Wine serves
+// \\server\share from the prefix's folder dosdevices\unc\server\share,
+// which no Windows call can make, so it is made through the drive of the
+// host's root; removed, with what was put there, when the case ends.
+struct wine_share {
+	std::wstring host; // the share's folder by a drive path, empty for none
+
+	wine_share()
+	{
+		const char *prefix = getenv("WINEPREFIX");
+		std::error_code ec;
+		if (prefix == nullptr)
+			return;
+		host = L"Z:" + widen(prefix, CP_UTF8) + L"/dosdevices/unc/kovrin/share";
+		std::replace(host.begin(), host.end(), L'/', L'\\');
+		fs::create_directories(fs::path(host), ec);
+		if (!fs::is_directory(fs::path(host)))
+			host.clear();
+	}
+	~wine_share()
+	{
+		std::error_code ec;
+		if (host.empty())
+			return;
+		fs::remove_all(fs::path(host).parent_path(), ec);
+		fs::remove(fs::path(host).parent_path().parent_path(), ec); // if empty
+	}
+	wine_share(const wine_share &) = delete;
+	wine_share &operator=(const wine_share &) = delete;
+};
+
 // The runtime's system() starts whatever COMSPEC names, with "/c" and the
 // command line; here the probe stands in for cmd.exe and shows what it
-// was given, once in every folder.
+// was given, once in every folder.  A UNC path is as full as a drive path.
 TEST(kovrin_windows, hands_the_command_line_to_the_interpreter_comspec_names)
 {
-	fixture fx("a/ a/b/");
-	run_options opt;
-	opt.env = {"COMSPEC=" + probe_program()};
+	wine_share share;
+	std::vector<std::string> comspecs = {probe_program()};
+	if (!share.host.empty()) {
+		fs::copy_file(probe_program(), fs::path(share.host) / "probe.exe");
+		comspecs.push_back("\\\\kovrin\\share\\probe.exe");
+	}
+	for (const std::string &comspec : comspecs) {
+		SCOPED_TRACE("COMSPEC=" + comspec);
+		fixture fx("a/ a/b/");
+		run_options opt;
+		opt.env = {"COMSPEC=" + comspec};
 
-	run_result r = run_program(kovrin_program(), {"echo", "a", "b"},
-				   fx.root.string(), opt);
+		run_result r = run_program(kovrin_program(), {"echo", "a", "b"},
+					   fx.root.string(), opt);
 
-	EXPECT_EQ(r.out, with_line_ends("[/c][echo][a][b]\n[/c][echo][a][b]\n"
-					"[/c][echo][a][b]\n"));
-	EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(r.out, with_line_ends("[/c][echo][a][b]\n[/c][echo][a][b]\n"
+						"[/c][echo][a][b]\n"));
+		EXPECT_EQ(r.status, 0);
+	}
+	if (share.host.empty())
+		GTEST_SKIP() << "no Wine prefix to serve a share from: the UNC "
+				"path was not tried";
 }
 
 // The longest command line kovrin takes, 259 bytes with the blank it
@@ -155,6 +201,7 @@ TEST(kovrin_windows, tells_drive_and_unc_paths_from_every_other_form)
 		{L"//server/share", false, true},
 		{L"\\\\?\\UNC\\server\\share", false, true},
 		{L"\\\\?\\unc\\server\\share", false, true},
+		{L"\\\\?\\UNCx\\probe.exe", false, false}, // a device UNCx
 		{L"\\\\?\\C:\\proj", false, false},
 		{L"\\\\.\\C:\\proj", false, false},
 		{L"\\\\?\\unix\\home\\user", false, false},

@@ -47,6 +47,11 @@ static const name_case NAME_CASES[] = {
 	 0, 'P', {"t/x./in", "t/x/in", "t/y /in", "t/y/in"}, "t"},
 	{"walks_a_hangul_folder_by_its_short_name", 0, 'Q', {"t/한국어/in"}, "t"},
 	{"walks_below_the_drive_root_it_starts_at", 0, 'R', {"a/b"}, ""},
+	// The listing of a, read to prove e. by its own name, is left where
+	// the listing of b is read next: "d" must not match "d." by bytes
+	// of "e." beyond its own length.
+	{"proves_a_dot_ended_folder_by_its_own_listing_record_alone", 0, 'V',
+	 {"t/a/e.", "t/b/d", "t/b/d."}, "t"},
 };
 
 class name_table : public ::testing::TestWithParam<name_case> {};

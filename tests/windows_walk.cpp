@@ -1,5 +1,7 @@
-// The walk on Windows: the way back by the saved path, and a start folder
-// read by its short form.
+// The walk on Windows: the way back by the saved path, proved by the
+// folder's identity; a start folder read by its short form; and a folder
+// entered by its short name that cannot be entered, which is no folder
+// that is gone.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include "fixture.h"
 #include "harness.h"
 #include "harness_win32.h"
+#include "layer.h"
 
 // The walk goes back by the path it saved: no command can move away a
 // folder that holds the working directory, the move fails as for any
@@ -28,27 +31,130 @@ TEST(kovrin_windows, goes_back_by_the_saved_path_which_no_command_can_move_away)
 	EXPECT_TRUE(fs::is_directory(fx.root / "a/c")) << "a was moved away";
 }
 
-// A start folder that the ANSI code page cannot hold is read as its short
-// form; where that is too long too, nothing runs, as for any path too long.
-TEST(kovrin_windows, runs_nothing_where_the_short_form_of_the_start_is_too_long)
+// The way back is proved by the folder's identity, its volume with its
+// file index: the same index on another volume is another folder.  Wine
+// takes the index from the host's inode and the volume from the drive
+// that holds the folder, and no two drives here give two folders one
+// index; so the start's own mark is given another volume, as the way
+// back would find it where a link was pointed at such a folder.
+TEST(kovrin_windows, goes_back_only_to_the_folder_of_the_marked_volume_and_index)
 {
+	static const struct {
+		const char *what;
+		unsigned long other_volume; // xor'ed into the mark's volume
+		int status;
+	} marks[] = {
+		{"as marked", 0, 0},
+		{"another volume, the same index", 1, -1},
+	};
+	fixture fx;
+	wchar_t was[MAX_PATH];
+	ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, was), 0u);
+	for (const auto &m : marks) {
+		SCOPED_TRACE(m.what);
+		folder_mark mark;
+		ASSERT_TRUE(SetCurrentDirectoryW(fx.root.wstring().c_str()));
+		ASSERT_EQ(cwd_mark(&mark), 0);
+		ASSERT_TRUE(SetCurrentDirectoryW(was));
+		ASSERT_TRUE(mark.known) << "the file system gave no identity";
+		mark.id.volume ^= m.other_volume;
+
+		EXPECT_EQ(cwd_return(&mark, fx.root.string().c_str()), m.status);
+	}
+	SetCurrentDirectoryW(was);
+}
+
+// A start folder that the ANSI code page cannot hold is read as its short
+// form, where its path fits in 259 bytes as the code page spells it (a
+// Hangul syllable as one "?"): 199 characters taking 259 bytes are walked
+// by the short form, one byte more is too long, as for any path, however
+// short that form; and where the short form is too long too, nothing runs.
+TEST(kovrin_windows, reads_a_start_the_code_page_cannot_hold_by_its_short_form_within_the_limit)
+{
+	// Characters of two bytes in the start's path, the rest of one.
+	enum { WIDE = 60 };
 	if (code_page_holds("한"))
 		GTEST_SKIP() << "code page " << ansi_code_page() << " holds Hangul";
-	fixture fx;
-	// Each one-character name has an eight-character short name.
-	std::wstring start = fx.root.wstring();
-	for (int i = 0; i < 40; i++) {
-		start += L"\\\ud55c";
-		ASSERT_TRUE(CreateDirectoryW(start.c_str(), nullptr));
+	static const struct {
+		unsigned code_page; // see row_applies
+		size_t bytes;       // of the path; 0 for forty Hangul folders
+		bool runs;
+	} starts[] = {
+		{932, 259, true},
+		{932, 260, false},
+		{NOT_UTF8, 0, false},
+	};
+	for (const auto &s : starts) {
+		if (!row_applies(s.code_page))
+			continue;
+		SCOPED_TRACE(s.bytes == 0 ? "forty Hangul folders"
+					  : std::to_string(s.bytes) + " bytes");
+		fixture fx;
+		std::wstring start = fx.root.wstring();
+		if (s.bytes == 0) {
+			// Each one-character name has an eight-character short name.
+			for (int i = 0; i < 40; i++)
+				start += L"\\\ud55c";
+			ASSERT_LT(start.size(), 200u);
+		} else {
+			start += L"\\" + std::wstring(WIDE, L'\u3042');
+			// The padding's separator, then a separator and the Hangul.
+			size_t made = narrow(start, CP_ACP).size() + 1 + 2;
+			ASSERT_LT(made, s.bytes);
+			start += L"\\" + std::wstring(s.bytes - made, L'd') + L"\\\ud55c";
+			ASSERT_EQ(narrow(start, CP_ACP).size(), s.bytes);
+		}
+		ASSERT_TRUE(fs::create_directories(fs::path(start)));
+		std::string expected = getcwd_error();
+		if (s.runs) {
+			wchar_t short_form[MAX_PATH];
+			DWORD n = GetShortPathNameW(start.c_str(), short_form, MAX_PATH);
+			ASSERT_TRUE(n > 0 && n < MAX_PATH);
+			expected = native_lines({narrow(short_form, CP_ACP)});
+		}
+		run_options opt;
+		opt.utf8 = true;
+		opt.time_limit = 60;
+
+		run_result r = run_program(utf8_program(), {"probe", "pwd"},
+					   to_utf8(start), opt);
+
+		EXPECT_EQ(r.out, expected);
+		EXPECT_EQ(r.status, s.runs ? 0 : -1);
 	}
-	ASSERT_LT(start.size(), 200u);
-	run_options opt;
-	opt.utf8 = true;
-	opt.time_limit = 60;
+}
 
-	run_result r = run_program(utf8_program(), {"probe", "pwd"},
-				   to_utf8(start), opt);
+// A folder entered by its short name, since Windows reads its own name as
+// another ("x." as "x"), that a program holds in use: it is still there,
+// by the short name the walk used, and no folder that is gone.  The walk
+// stops there with the line that names it so, and -1.
+TEST(kovrin_windows, stops_at_a_folder_entered_by_its_short_name_that_it_cannot_enter)
+{
+	for (const wchar_t *name : {L"x.", L"y "}) {
+		SCOPED_TRACE(to_utf8(name));
+		fixture fx;
+		// Emptied by "\\?\" paths, before the fixture goes: no other
+		// path reaches such a name.
+		const struct emptied {
+			std::wstring dir;
+			~emptied() { empty_folder(dir); }
+		} root = {L"\\\\?\\" + fx.root.wstring() + L"\\"};
+		std::wstring folder = root.dir + name;
+		ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+		wchar_t short_path[MAX_PATH];
+		DWORD n = GetShortPathNameW(folder.c_str(), short_path, MAX_PATH);
+		ASSERT_TRUE(n > 0 && n < MAX_PATH);
+		std::wstring short_name = short_path;
+		short_name.erase(0, short_name.rfind(L'\\') + 1);
+		ASSERT_NE(short_name, name) << "no short name";
+		kept_out lock(narrow(folder, CP_ACP));
+		ASSERT_NE(lock.handle, nullptr) << "the folder cannot be held";
 
-	EXPECT_EQ(r.out, getcwd_error());
-	EXPECT_EQ(r.status, -1);
+		run_result r = run_program(kovrin_program(), {"probe", "pwd"},
+					   fx.root.string());
+
+		EXPECT_EQ(r.out, cwd_lines({fx.root}) +
+					 chdir_error(narrow(short_name, CP_ACP)));
+		EXPECT_EQ(r.status, -1);
+	}
 }

@@ -1,5 +1,8 @@
-// The POSIX layer's folders: getcwd and chdir, and a descriptor held on
-// each folder to go back by.
+// The POSIX layer's folders: getcwd and chdir, a descriptor held on each
+// folder to go back by, and the device and inode that tell a folder met
+// again on the way down.
+
+#include <sys/stat.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,6 +25,25 @@ int cwd_change(const char *path)
 	return chdir(path) == 0 ? 0 : -1;
 }
 
+// ENOTDIR: a file, or a link to one, in the folder's place.
+enter_step cwd_enter(const list_entry *entry)
+{
+	if (chdir(entry->name) == 0)
+		return ENTERED;
+	return is_gone(errno) || errno == ENOTDIR ? ENTRY_GONE : ENTER_FAILED;
+}
+
+// A removed folder keeps no link to it, and some systems do not even let
+// "." be looked up in it.
+bool cwd_gone()
+{
+	struct stat st;
+
+	if (stat(".", &st) != 0)
+		return is_gone(errno);
+	return st.st_nlink == 0;
+}
+
 // A hold that needs no right to read the folder, only to be in it, where
 // the system has one; never inherited by a command.
 #if defined(O_PATH)
@@ -39,10 +61,18 @@ static const int HOLD_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 // of descriptors or memory.
 int cwd_mark(folder_mark *mark)
 {
+	struct stat st;
+
+	mark->known = false;
 	mark->fd = open(".", HOLD_FLAGS);
-	if (mark->fd >= 0 || lacks_rights(errno) || is_gone(errno))
-		return 0;
-	return -1;
+	if (mark->fd < 0)
+		return lacks_rights(errno) || is_gone(errno) ? 0 : -1;
+	if (fstat(mark->fd, &st) == 0) {
+		mark->known = true;
+		mark->dev = st.st_dev;
+		mark->ino = st.st_ino;
+	}
+	return 0;
 }
 
 // fchdir needs only the right to search the folder itself, not any folder
@@ -64,6 +94,21 @@ void cwd_release(folder_mark *mark)
 	if (mark->fd >= 0)
 		(void)close(mark->fd);
 	mark->fd = -1;
+	mark->known = false;
+}
+
+// A bind mount of a folder shows it with its own device and inode.
+bool cwd_on_chain(const mark_chain *chain)
+{
+	struct stat st;
+
+	if (stat(".", &st) != 0)
+		return false;
+	for (; chain != nullptr; chain = chain->up)
+		if (chain->mark->known && chain->mark->dev == st.st_dev &&
+		    chain->mark->ino == st.st_ino)
+			return true;
+	return false;
 }
 
 bool path_is_root(const char *path)

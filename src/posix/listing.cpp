@@ -4,16 +4,12 @@
 #include <sys/stat.h>
 
 #include <dirent.h>
-#include <limits.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "layer.h"
 #include "platform.h"
-
-// A name from readdir always fits in an entry, so it is never cut short.
-static_assert(NAME_MAX < PATH_BUFFER, "directory entry names must fit");
 
 // The listing's own entry type decides.  A symbolic link is a link, not a
 // directory, and is not entered: the working directory is kept as a
@@ -28,6 +24,38 @@ static bool is_directory(const struct dirent *d)
 	return lstat(d->d_name, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The most continuation bytes a UTF-8 character has.
+enum { UTF8_TAIL_MAX = 3 };
+
+static bool is_utf8_tail(char c)
+{
+	return ((unsigned char)c & 0xc0) == 0x80;
+}
+
+// Puts the listing's name in entry.  The name is used only whole: one
+// longer than entry holds (macOS's d_name has room for 1,023 bytes, and
+// an HFS+ name of 255 UTF-16 units takes up to 765 of them) cannot be
+// entered, and is shown cut to fit, before the UTF-8 character the cut
+// would split.
+static void take_name(list_entry *entry, const char *name)
+{
+	size_t n = strlen(name);
+
+	entry->reachable = n < sizeof entry->name;
+	if (!entry->reachable) {
+		size_t k = n = sizeof entry->name - 1;
+
+		// name[n] is the first byte left out: back to its lead, if
+		// the bytes before it are a UTF-8 character's.
+		while (n - k < UTF8_TAIL_MAX && k > 0 && is_utf8_tail(name[k]))
+			k--;
+		if (!is_utf8_tail(name[k]))
+			n = k;
+	}
+	memcpy(entry->name, name, n);
+	entry->name[n] = '\0';
+}
+
 list_step list_next(list_handle list, list_entry *entry)
 {
 	const struct dirent *d;
@@ -39,9 +67,7 @@ list_step list_next(list_handle list, list_entry *entry)
 		return errno == 0 ? STEP_END : STEP_BROKEN;
 	entry->is_folder = is_directory(d);
 	// The name is the bytes the system holds it by.
-	entry->reachable = true;
-	// Fits: NAME_MAX < PATH_BUFFER, as asserted above.
-	strcpy(entry->name, d->d_name); // NOLINT(clang-analyzer-security.insecureAPI.strcpy)
+	take_name(entry, d->d_name);
 	return STEP_ENTRY;
 }
 

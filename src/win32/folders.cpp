@@ -139,6 +139,30 @@ int cwd_change(const char *path)
 	return _chdir(path) == 0 ? 0 : -1;
 }
 
+// Windows gives the same error for a name that is not there as for one
+// it reads as another (a trailing dot dropped, a device), and a path over
+// the limit cwd_change refuses before Windows is asked: only the working
+// directory's own listing tells whether the name the walk used is still
+// there as a folder.
+enter_step cwd_enter(const list_entry *entry)
+{
+	wchar_t name[PATH_BUFFER];
+
+	if (cwd_change(entry->name) == 0)
+		return ENTERED;
+	// The name came from a listing in this code page, exact both ways.
+	if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, entry->name, -1,
+				name, PATH_BUFFER) == 0)
+		return ENTER_FAILED;
+	return lists_folder(name) ? ENTER_FAILED : ENTRY_GONE;
+}
+
+// A folder that holds a working directory cannot be removed.
+bool cwd_gone()
+{
+	return false;
+}
+
 // No handle is held: SetCurrentDirectory takes only a path.  Windows keeps
 // the folders that hold the working directory from being moved or
 // removed, but not a link or junction on the way to them, which a command
@@ -161,6 +185,21 @@ int cwd_return(folder_mark *mark, const char *path)
 void cwd_release(folder_mark *mark)
 {
 	(void)mark;
+}
+
+// A junction, a link to a folder or a mount of a volume in a folder leads
+// to the folder itself, whose identity it shows.
+bool cwd_on_chain(const mark_chain *chain)
+{
+	folder_id now;
+
+	if (!cwd_identity(&now))
+		return false;
+	for (; chain != nullptr; chain = chain->up)
+		if (chain->mark->known && chain->mark->id.volume == now.volume &&
+		    chain->mark->id.index == now.index)
+			return true;
+	return false;
 }
 
 static bool is_separator(char c)

@@ -11,6 +11,11 @@
 // Opens a folder, relative or full, for its identity or its listing.
 HANDLE open_folder(const wchar_t *path, DWORD access);
 
+// Whether the working directory's listing holds a folder whose name or
+// short name is exactly name, in case too; true also where the listing
+// cannot be read, which then cannot say that the folder is gone.
+bool lists_folder(const wchar_t *name);
+
 // The identity of what h has open; h is closed.  False where it cannot be
 // read or the file system gives none.
 bool identity_of(HANDLE h, folder_id *id);

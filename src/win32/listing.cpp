@@ -1,6 +1,7 @@
 // The Windows layer's listing: FindFirstFileW and FindNextFileW over the
-// working directory, each entry's name made exact, and the identity of a
-// folder entered by its short name.
+// working directory, each entry's name made exact, the identity of a
+// folder entered by its short name, and whether a folder that could not
+// be entered is still listed.
 
 #include <windows.h>
 
@@ -131,5 +132,31 @@ list_step list_next(list_handle list, list_entry *entry)
 void list_close(list_handle list)
 {
 	FindClose(static_cast<HANDLE>(list));
+}
+
+// Read through "*.*" as the walk's own listing is, never by name: Windows
+// would match a name case-blind, a long one by its short name, and fail
+// on a path over the limit as if nothing were there.
+bool lists_folder(const wchar_t *name)
+{
+	WIN32_FIND_DATAW found;
+	HANDLE h = FindFirstFileW(L"*.*", &found);
+	bool seen = false;
+
+	if (h == INVALID_HANDLE_VALUE) {
+		DWORD error = GetLastError();
+
+		return error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES;
+	}
+	do {
+		if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+		    (wcscmp(found.cFileName, name) == 0 ||
+		     wcscmp(found.cAlternateFileName, name) == 0))
+			seen = true;
+	} while (!seen && FindNextFileW(h, &found));
+	if (!seen && GetLastError() != ERROR_NO_MORE_FILES)
+		seen = true;
+	FindClose(h);
+	return seen;
 }
 
