@@ -90,6 +90,7 @@ static text_id own_text(line_id line)
 	case LINE_BANNER:
 	case LINE_GETCWD:
 	case LINE_CHDIR:
+	case LINE_COUNT:
 		break;
 	}
 	return TEXT_FAILED;

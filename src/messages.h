@@ -15,7 +15,8 @@ enum line_id {
 	LINE_GETCWD,      // the full path of a directory could not be read
 	LINE_CHDIR,       // the directory NAME could not be entered
 	LINE_NO_SHELL,    // the command interpreter could not be started
-	LINE_LIST_BROKEN  // a directory's listing broke off before its end
+	LINE_LIST_BROKEN, // a directory's listing broke off before its end
+	LINE_COUNT        // no line: how many there are
 };
 
 enum text_encoding {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,8 +17,8 @@
 
 using args_t = std::vector<std::string>;
 
-static const char BANNER[] =
-	"kovrin 0.06  Copyright (C) 2026 the kovrin developers\n";
+static const char BANNER[] = "kovrin " KOVRIN_PROJECT_VERSION
+			     "  Copyright (C) 2026 the kovrin developers\n";
 static const std::string BANNER_AND_USAGE = std::string(BANNER) + "{USAGE}";
 
 struct walk_case {
@@ -191,7 +192,8 @@ TEST(kovrin, writes_its_texts_in_the_encoding_the_locale_names)
 // of it, and its UTF-8 form is its Shift_JIS bytes as the system's own
 // converter reads them: a character wrong in one column of the table, or
 // a line made with another line's text, shows here, even for a line no
-// run brings about on this system (the UNC line off Windows).
+// run brings about on this system (the UNC line off Windows).  Every line
+// the program has is asked for, so that a new one without a row fails.
 TEST(kovrin, makes_every_line_with_its_own_text_alike_in_both_encodings)
 {
 	static const struct {
@@ -210,8 +212,15 @@ TEST(kovrin, makes_every_line_with_its_own_text_alike_in_both_encodings)
 		{LINE_NO_SHELL, nullptr, no_shell_error},
 		{LINE_LIST_BROKEN, nullptr, broken_listing_error},
 	};
-	for (const auto &l : lines) {
-		SCOPED_TRACE("line " + std::to_string(l.line));
+	for (int id = 0; id < LINE_COUNT; id++) {
+		SCOPED_TRACE("line " + std::to_string(id));
+		const auto *row = std::find_if(std::begin(lines), std::end(lines),
+					       [id](const auto &l) { return l.line == id; });
+		if (row == std::end(lines)) {
+			ADD_FAILURE() << "no row for line " << id;
+			continue;
+		}
+		const auto &l = *row;
 		char shift_jis[LINE_BUFFER];
 		char utf8[LINE_BUFFER];
 

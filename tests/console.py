@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """kovrin.exe on a console under Wine: every line it writes reads right.
 
-Usage: console.py KOVRIN.EXE PROBE.EXE WINE-RUN.SH
+Usage: console.py KOVRIN.EXE PROBE.EXE WINE-RUN.SH VERSION
 
 Wine gives a program whose standard handles are on a pseudo-terminal a
 real console, and shows what is written to it on the terminal in the host
@@ -23,11 +23,11 @@ import sys
 import tempfile
 import termios
 
-KOVRIN, PROBE, WINE_RUN = sys.argv[1:4]
+KOVRIN, PROBE, WINE_RUN, VERSION = sys.argv[1:5]
 CODE_PAGE = int(os.environ.get("KOVRIN_EXPECT_ACP", "1252"))
 ENCODING = {1252: "cp1252", 932: "cp932", 65001: "utf-8"}[CODE_PAGE]
 
-BANNER = "kovrin 0.06  Copyright (C) 2026 the kovrin developers"
+BANNER = f"kovrin {VERSION}  Copyright (C) 2026 the kovrin developers"
 USAGE = "実行したい場所に移動して kovrin <実行するコマンド...>"
 FAILED = "でエラー"
 # Folder names beyond ASCII that the system's code page holds exactly, and

@@ -151,54 +151,34 @@ std::string expected_text(const std::string &tmpl, const fixture &fx)
 	return out;
 }
 
-// Each text kovrin writes, as the bytes of code page 932, with what it
-// reads.  The UTF-8 form comes from these bytes by the system's converter,
-// never from a copy of its own, so that a character wrong in either column
-// of kovrin's table shows.
+// Each text kovrin writes, as it reads.  Its Shift_JIS bytes come from it
+// by the system's converter, never from a copy of their own, so that a
+// character wrong in either column of kovrin's table shows.
 
-// でエラー
-static const char DE_ERAA[] = "\x82\xc5\x83\x47\x83\x89\x81\x5b";
-// 実行したい場所に移動して kovrin <実行するコマンド...>
-static const char USAGE[] =
-	"\x8e\xc0\x8d\x73\x82\xb5\x82\xbd\x82\xa2\x8f\xea\x8f\x8a\x82\xc9"
-	"\x88\xda\x93\xae\x82\xb5\x82\xc4 kovrin <"
-	"\x8e\xc0\x8d\x73\x82\xb7\x82\xe9\x83\x52\x83\x7d\x83\x93\x83\x68"
-	"...>";
-// コマンドラインが長すぎます
-static const char TOO_LONG[] =
-	"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x89\x83\x43\x83\x93\x82\xaa"
-	"\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7";
-// コマンドラインに使用できない文字が含まれています
-static const char BAD_CHARACTER[] =
-	"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x89\x83\x43\x83\x93\x82\xc9"
-	"\x8e\x67\x97\x70\x82\xc5\x82\xab\x82\xc8\x82\xa2\x95\xb6\x8e\x9a"
-	"\x82\xaa\x8a\xdc\x82\xdc\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
-// コマンドインタープリターを起動できません
-static const char NO_SHELL[] =
-	"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x43\x83\x93\x83\x5e\x81\x5b"
-	"\x83\x76\x83\x8a\x83\x5e\x81\x5b\x82\xf0\x8b\x4e\x93\xae\x82\xc5"
-	"\x82\xab\x82\xdc\x82\xb9\x82\xf1";
-// ディレクトリの一覧を最後まで読めません
-static const char BROKEN_LISTING[] =
-	"\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xcc\x88\xea"
-	"\x97\x97\x82\xf0\x8d\xc5\x8c\xe3\x82\xdc\x82\xc5\x93\xc7\x82\xdf"
-	"\x82\xdc\x82\xb9\x82\xf1";
-// UNCパスでは実行できません。pushd でドライブに割り当ててから実行してください
+// Ended in an error, after the call that failed.
+static const char DE_ERAA[] = "でエラー";
+// Change to where it should run and type kovrin and the command.
+static const char USAGE[] = "実行したい場所に移動して kovrin <実行するコマンド...>";
+// The command line is too long.
+static const char TOO_LONG[] = "コマンドラインが長すぎます";
+// The command line holds a character that cannot be used.
+static const char BAD_CHARACTER[] = "コマンドラインに使用できない文字が含まれています";
+// The command interpreter cannot be started.
+static const char NO_SHELL[] = "コマンドインタープリターを起動できません";
+// The directory's listing cannot be read to its end.
+static const char BROKEN_LISTING[] = "ディレクトリの一覧を最後まで読めません";
+// Commands cannot run on a UNC path; map it to a drive with pushd first.
 static const char UNC[] =
-	"UNC\x83\x70\x83\x58\x82\xc5\x82\xcd\x8e\xc0\x8d\x73\x82\xc5\x82\xab"
-	"\x82\xdc\x82\xb9\x82\xf1\x81\x42pushd "
-	"\x82\xc5\x83\x68\x83\x89\x83\x43\x83\x75\x82\xc9\x8a\x84\x82\xe8"
-	"\x93\x96\x82\xc4\x82\xc4\x82\xa9\x82\xe7\x8e\xc0\x8d\x73\x82\xb5"
-	"\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2";
+	"UNCパスでは実行できません。pushd でドライブに割り当ててから実行してください";
 
 bool texts_in_utf8()
 {
 	return target_is_windows() && ansi_code_page() == 65001;
 }
 
-static std::string in(const char *shift_jis, bool utf8)
+static std::string in(const char *text, bool utf8)
 {
-	return utf8 ? utf8_from_shift_jis(shift_jis) : shift_jis;
+	return utf8 ? text : shift_jis_from_utf8(text);
 }
 
 std::string usage_line(bool utf8)

@@ -111,6 +111,11 @@ unsigned ansi_code_page();
 // copy; empty where the bytes do not convert whole.
 std::string utf8_from_shift_jis(const std::string &bytes);
 
+// UTF-8 text in Shift_JIS by the same converters, so that the tests write
+// each Japanese text once, as it reads; empty where the text does not
+// convert whole.
+std::string shift_jis_from_utf8(const std::string &utf8);
+
 // The platform's separator in full paths, and what its text streams write
 // for a line feed.
 char path_separator();

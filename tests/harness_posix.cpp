@@ -277,26 +277,40 @@ unsigned ansi_code_page()
 	return 0;
 }
 
-// CP932, as Windows reads code page 932: glibc's SHIFT_JIS differs in a
-// few characters (0x5C, 0x7E, 0x8160).
-std::string utf8_from_shift_jis(const std::string &bytes)
+// text converted by iconv from the encoding from to the encoding to, in
+// at most most bytes; empty where it does not convert whole.
+static std::string converted(const char *to, const char *from,
+			     const std::string &text, size_t most)
 {
-	iconv_t cd = iconv_open("UTF-8", "CP932");
-	std::string in = bytes;
-	// At most three bytes of UTF-8 for each byte of Shift_JIS.
-	std::string out(bytes.size() * 3, '\0');
-	char *from = &in[0];
-	char *to = &out[0];
-	size_t from_left = in.size();
-	size_t to_left = out.size();
+	iconv_t cd = iconv_open(to, from);
+	std::string in = text;
+	std::string out(most, '\0');
+	char *at = &in[0];
+	char *put = &out[0];
+	size_t in_left = in.size();
+	size_t out_left = out.size();
 	size_t done;
 
 	if (cd == (iconv_t)-1)
 		return "";
-	done = iconv(cd, &from, &from_left, &to, &to_left);
+	done = iconv(cd, &at, &in_left, &put, &out_left);
 	iconv_close(cd);
-	if (done == (size_t)-1 || from_left != 0)
+	if (done == (size_t)-1 || in_left != 0)
 		return "";
-	out.resize(out.size() - to_left);
+	out.resize(out.size() - out_left);
 	return out;
+}
+
+// CP932, as Windows reads code page 932: glibc's SHIFT_JIS differs in a
+// few characters (0x5C, 0x7E, 0x8160).
+std::string utf8_from_shift_jis(const std::string &bytes)
+{
+	// At most three bytes of UTF-8 for each byte of Shift_JIS.
+	return converted("UTF-8", "CP932", bytes, bytes.size() * 3);
+}
+
+std::string shift_jis_from_utf8(const std::string &utf8)
+{
+	// No character takes more bytes in Shift_JIS than in UTF-8.
+	return converted("CP932", "UTF-8", utf8, utf8.size());
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "fixture.h"
+#include "layer.h"
 
 std::wstring widen(const std::string &s, UINT codepage)
 {
@@ -302,6 +303,26 @@ std::string utf8_from_shift_jis(const std::string &bytes)
 	return narrow(widen(bytes, CP_SHIFT_JIS), CP_UTF8);
 }
 
+std::string shift_jis_from_utf8(const std::string &utf8)
+{
+	enum { CP_SHIFT_JIS = 932 };
+	std::wstring w(utf8.size() + 1, L'\0');
+	int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.c_str(),
+					-1, &w[0], (int)w.size());
+	// No character takes more bytes in Shift_JIS than in UTF-8.
+	std::string s(utf8.size() + 1, '\0');
+	BOOL lacking = FALSE;
+	int n = units > 0 ? WideCharToMultiByte(CP_SHIFT_JIS, WC_NO_BEST_FIT_CHARS,
+						w.c_str(), -1, &s[0], (int)s.size(),
+						nullptr, &lacking)
+			  : 0;
+
+	if (n <= 0 || lacking)
+		return "";
+	s.resize((size_t)n - 1);
+	return s;
+}
+
 std::wstring from_utf8(const std::string &utf8)
 {
 	return widen(utf8, CP_UTF8);
@@ -487,33 +508,16 @@ run_result mark_tree(const sandbox &box, const std::vector<std::string> &tree,
 
 int reads_to_reach(const std::wstring &dir, const std::wstring &name)
 {
-	// Long words keep the records aligned.
-	std::vector<unsigned long long> records(LISTING_READ / sizeof(unsigned long long));
-	FILE_INFO_BY_HANDLE_CLASS step = FileIdBothDirectoryRestartInfo;
-	size_t bytes = name.size() * sizeof(wchar_t);
-	HANDLE h = CreateFileW(dir.c_str(), FILE_LIST_DIRECTORY,
-			       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-			       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-			       nullptr);
+	HANDLE h = open_folder(dir.c_str(), FILE_LIST_DIRECTORY);
+	unsigned long long index = 0;
 	int reads = 0, found = 0;
 
 	if (h == INVALID_HANDLE_VALUE)
 		return 0;
-	while (found == 0 && GetFileInformationByHandleEx(h, step, records.data(),
-							  LISTING_READ)) {
-		const char *at = reinterpret_cast<const char *>(records.data());
-		const FILE_ID_BOTH_DIR_INFO *e;
-
-		step = FileIdBothDirectoryInfo;
+	while (found == 0) {
+		found = listing_read(h, reads == 0, name.c_str(), &index);
 		reads++;
-		do {
-			e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(at);
-			if (e->FileNameLength == bytes &&
-			    memcmp(e->FileName, name.data(), bytes) == 0)
-				found = reads;
-			at += e->NextEntryOffset;
-		} while (e->NextEntryOffset != 0);
 	}
 	CloseHandle(h);
-	return found;
+	return found > 0 ? reads : 0;
 }

@@ -1,6 +1,6 @@
 // Test support that only Windows has: text in code pages, the rows of a
 // table that a code page shows, the sandbox drives and the visits the probe
-// marks, and the reads of a folder's listing.
+// marks, and how far into a folder's listing an entry lies.
 #ifndef KOVRIN_TESTS_HARNESS_WIN32_H
 #define KOVRIN_TESTS_HARNESS_WIN32_H
 
@@ -77,12 +77,8 @@ struct sandbox {
 run_result mark_tree(const sandbox &box, const std::vector<std::string> &tree,
 		     const char *start, int limit);
 
-// Bytes kovrin reads at a time of a folder's listing, where it looks up
-// the identity of a folder it enters by its short name.
-enum { LISTING_READ = 64 * 1024 };
-
-// How many reads of LISTING_READ bytes the listing of dir takes to reach
-// the entry name, 0 where it never does.
+// How many of the Windows layer's reads of the listing of dir it takes to
+// reach the entry name, 0 where it never does.
 int reads_to_reach(const std::wstring &dir, const std::wstring &name);
 
 #endif

@@ -1,12 +1,17 @@
 #!/bin/sh
 # Makes the package of a build folder and tries it as a user would:
-#   package.sh deb BUILD   the .deb checked by lintian and unpacked with dpkg -x
-#   package.sh tgz BUILD   the Linux tarball unpacked, its kovrin static
-#   package.sh zip BUILD   the ZIP unpacked, its kovrin.exe run under Wine
-# Every way the installed program must print the banner and usage line.
+#   package.sh deb BUILD VERSION       the .deb checked by lintian and
+#                                      unpacked with dpkg -x
+#   package.sh tgz BUILD VERSION       the Linux tarball unpacked, its
+#                                      kovrin static
+#   package.sh zip BUILD VERSION WINN  the ZIP for win32 or win64 unpacked,
+#                                      its kovrin.exe run under Wine
+# VERSION is the project's, as the build names the packages.  Every way the
+# installed program must print the banner and usage line.
 set -eu
 kind=$1
 build=$(cd "$2" && pwd)
+version=$3
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -15,7 +20,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The banner and usage line, Shift_JIS bytes, with the platform's line end.
 expected() {
-	printf "kovrin 0.06  Copyright (C) 2026 the kovrin developers$1"
+	printf "kovrin %s  Copyright (C) 2026 the kovrin developers$1" "$version"
 	printf '\216\300\215\163\202\265\202\275\202\242\217\352\217\212\202\311'
 	printf '\210\332\223\256\202\265\202\304 kovrin <'
 	printf '\216\300\215\163\202\267\202\351\203\122\203\175\203\223\203\150'
@@ -44,9 +49,9 @@ docs="README.md README.ja.md copyright changelog.gz"
 pages="share/man/man1/kovrin.1.gz share/man/ja/man1/kovrin.1.gz"
 case $kind in
 deb)
-	deb=$work/out/kovrin_0.06_amd64.deb
+	deb=$work/out/kovrin_${version}_amd64.deb
 	[ -f "$deb" ] || fail "no $deb"
-	dpkg-deb -f "$deb" Version | grep -qx '0.06' || fail "deb version is not 0.06"
+	dpkg-deb -f "$deb" Version | grep -qxF "$version" || fail "deb version is not $version"
 	# lintian prints a note when it runs as root; every tag is a failure.
 	lintian --fail-on error,warning "$deb" >"$work/lintian" 2>&1 ||
 		{ cat "$work/lintian"; fail "lintian found errors or warnings"; }
@@ -57,10 +62,10 @@ deb)
 	run_native "$work/root/usr/bin/kovrin"
 	;;
 tgz)
-	tgz=$work/out/kovrin-0.06-linux-x86_64.tar.gz
+	tgz=$work/out/kovrin-$version-linux-x86_64.tar.gz
 	[ -f "$tgz" ] || fail "no $tgz"
 	tar -xzf "$tgz" -C "$work"
-	top=$work/kovrin-0.06-linux-x86_64
+	top=$work/kovrin-$version-linux-x86_64
 	has_files "$top" bin/kovrin $pages
 	has_files "$top/share/doc/kovrin" $docs LICENSE
 	readelf -d "$top/bin/kovrin" >"$work/dynamic" 2>&1 || true
@@ -71,7 +76,7 @@ tgz)
 	run_native "$top/bin/kovrin"
 	;;
 zip)
-	zip=$work/out/kovrin-0.06-$3.zip
+	zip=$work/out/kovrin-$version-$4.zip
 	[ -f "$zip" ] || fail "no $zip"
 	mkdir "$work/unzipped"
 	(cd "$work/unzipped" && cmake -E tar xf "$zip")

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,17 @@ static std::string query(const std::vector<char> &block, const char *item)
 	if (!VerQueryValueA(block.data(), item, &value, &len) || len == 0)
 		return "(missing)";
 	return std::string(static_cast<const char *>(value));
+}
+
+// The version's two numbers as the fixed part of the block holds them,
+// major in the high word; a minor of "06" reads as 6.
+static DWORD version_numbers(const char *version)
+{
+	char *end = nullptr;
+	unsigned long major = strtoul(version, &end, 10);
+	unsigned long minor = strtoul(end + 1, nullptr, 10);
+
+	return (DWORD)(major << 16 | minor);
 }
 
 TEST(kovrin_windows, carries_its_version_block)
@@ -49,8 +61,8 @@ TEST(kovrin_windows, carries_its_version_block)
 	static const struct {
 		const char *field, *value;
 	} fields[] = {
-		{"FileVersion", "0.06"},
-		{"ProductVersion", "0.06"},
+		{"FileVersion", KOVRIN_PROJECT_VERSION},
+		{"ProductVersion", KOVRIN_PROJECT_VERSION},
 		{"FileDescription", "kovrin"},
 		{"InternalName", "kovrin"},
 		{"OriginalFilename", "kovrin.exe"},
@@ -68,8 +80,8 @@ TEST(kovrin_windows, carries_its_version_block)
 	VS_FIXEDFILEINFO *fixed = nullptr;
 	ASSERT_TRUE(VerQueryValueA(block.data(), "\\",
 				   reinterpret_cast<void **>(&fixed), &len));
-	EXPECT_EQ(fixed->dwFileVersionMS, 0x00000006u);
-	EXPECT_EQ(fixed->dwProductVersionMS, 0x00000006u);
+	EXPECT_EQ(fixed->dwFileVersionMS, version_numbers(KOVRIN_PROJECT_VERSION));
+	EXPECT_EQ(fixed->dwProductVersionMS, version_numbers(KOVRIN_PROJECT_VERSION));
 }
 
 // kovrin started by cmd.exe from a batch file, its path written with

@@ -78,13 +78,15 @@ INSTANTIATE_TEST_SUITE_P(kovrin_windows, name_table,
 			 });
 
 // A folder entered by its short name is proved the listed one by its
-// folder's listing, read on past the first LISTING_READ bytes where the
-// name lies further on.  Each record takes 104 bytes and the name's, to
-// a multiple of 8: 400 files of 205 characters take 400 * 520 = 208,000
-// bytes, more than three reads, with "zzz." listed after them.
+// folder's listing, read on past the layer's first LISTING_BUFFER bytes
+// where the name lies further on.  Each record takes 104 bytes and the
+// name's, to a multiple of 8: 400 files of 205 characters take 400 * 520
+// = 208,000 bytes, more than three reads, with "zzz." listed after them.
 TEST(kovrin_windows, walks_a_folder_entered_by_its_short_name_beyond_the_first_read_of_a_listing)
 {
-	enum { FILES = 400, NAME_LENGTH = 205 };
+	enum { FILES = 400, NAME_LENGTH = 205, RECORD = 520 };
+	static_assert(FILES * RECORD > 3 * LISTING_BUFFER,
+		      "the files must fill more than three reads");
 	fixture fx;
 	// Emptied by "\\?\" paths, before the fixture goes: no other path
 	// reaches "zzz.".
@@ -104,7 +106,7 @@ TEST(kovrin_windows, walks_a_folder_entered_by_its_short_name_beyond_the_first_r
 	ASSERT_TRUE(CreateDirectoryW((root + L"zzz.").c_str(), nullptr));
 	ASSERT_TRUE(CreateDirectoryW((root + L"zzz.\\in").c_str(), nullptr));
 	ASSERT_GT(reads_to_reach(root, L"zzz."), 1)
-		<< "zzz. lies in the first " << LISTING_READ << " bytes";
+		<< "zzz. lies in the first " << LISTING_BUFFER << " bytes";
 	run_options opt;
 	opt.time_limit = 60;
 
@@ -212,65 +214,68 @@ INSTANTIATE_TEST_SUITE_P(kovrin_windows, clash_table,
 			 });
 
 // How a listing's name becomes the bytes kovrin enters it by, for names
-// and volumes (without short names) that Wine cannot give.
+// and volumes (without short names) that Wine cannot give, and whether
+// those bytes are the name itself or its short name, which needs proof.
+enum entered { BY_NAME, BY_SHORT_NAME, NOT_AT_ALL };
+
 TEST(kovrin_windows, enters_by_the_exact_name_else_the_short_name_else_stops)
 {
 	static const struct {
 		unsigned code_page; // see row_applies
 		const wchar_t *name, *short_name;
 		const char *bytes;
-		bool reachable;
+		entered how;
 	} names[] = {
-		{0, L"abc", L"", "abc", true},
-		{0, L".", L"", ".", true},
-		{0, L"..", L"", "..", true},
-		{0, L"Long Name", L"LONGNA~1", "Long Name", true},
-		{0, L"x.", L"X_~~~YLR", "X_~~~YLR", true},
-		{0, L"y ", L"Y_~~~EIH", "Y_~~~EIH", true},
-		{0, L"x.", L"", "x.", false},
-		{NOT_UTF8, L"\ud55c\uad6d\uc5b4", L"___~~KWB", "___~~KWB", true},
-		{NOT_UTF8, L"\ud55c\uad6d\uc5b4", L"", "???", false},
-		{NOT_UTF8, L"\ud55c", L"\ud55c~1", "?", false},
+		{0, L"abc", L"", "abc", BY_NAME},
+		{0, L".", L"", ".", BY_NAME},
+		{0, L"..", L"", "..", BY_NAME},
+		{0, L"Long Name", L"LONGNA~1", "Long Name", BY_NAME},
+		{0, L"x.", L"X_~~~YLR", "X_~~~YLR", BY_SHORT_NAME},
+		{0, L"y ", L"Y_~~~EIH", "Y_~~~EIH", BY_SHORT_NAME},
+		{0, L"x.", L"", "x.", NOT_AT_ALL},
+		{NOT_UTF8, L"\ud55c\uad6d\uc5b4", L"___~~KWB", "___~~KWB", BY_SHORT_NAME},
+		{NOT_UTF8, L"\ud55c\uad6d\uc5b4", L"", "???", NOT_AT_ALL},
+		{NOT_UTF8, L"\ud55c", L"\ud55c~1", "?", NOT_AT_ALL},
 		{65001, L"\ud55c\uad6d\uc5b4", L"___~~KWB",
-		 "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4", true},
-		{65001, L"\U0001F600", L"", "\xf0\x9f\x98\x80", true},
-		{65001, L"caf\u00e9", L"", "caf\xc3\xa9", true},
-		{65001, L"\uff3c", L"", "\xef\xbc\xbc", true},
-		{932, L"\u00a5", L"_~~~~2RK", "_~~~~2RK", true},
-		{932, L"\u00a5", L"", "?", false},
-		{932, L"\u8868\u793a", L"", "\x95\x5c\x8e\xa6", true},
-		{932, L"caf\u00e9", L"", "caf?", false},
-		{1252, L"\u00a5", L"", "\xa5", true},
-		{1252, L"caf\u00e9", L"", "caf\xe9", true},
-		{1252, L"\uff0e\uff0e", L"", "??", false},
-		{1252, L"\uff3c", L"", "?", false},
+		 "\xed\x95\x9c\xea\xb5\xad\xec\x96\xb4", BY_NAME},
+		{65001, L"\U0001F600", L"", "\xf0\x9f\x98\x80", BY_NAME},
+		{65001, L"caf\u00e9", L"", "caf\xc3\xa9", BY_NAME},
+		{65001, L"\uff3c", L"", "\xef\xbc\xbc", BY_NAME},
+		{932, L"\u00a5", L"_~~~~2RK", "_~~~~2RK", BY_SHORT_NAME},
+		{932, L"\u00a5", L"", "?", NOT_AT_ALL},
+		{932, L"\u8868\u793a", L"", "\x95\x5c\x8e\xa6", BY_NAME},
+		{932, L"caf\u00e9", L"", "caf?", NOT_AT_ALL},
+		{1252, L"\u00a5", L"", "\xa5", BY_NAME},
+		{1252, L"caf\u00e9", L"", "caf\xe9", BY_NAME},
+		{1252, L"\uff0e\uff0e", L"", "??", NOT_AT_ALL},
+		{1252, L"\uff3c", L"", "?", NOT_AT_ALL},
 		// Host names that Wine passes through, path syntax and all.
-		{0, L"a\\b", L"AB~~~1X2", "AB~~~1X2", true},
-		{0, L"a\\b", L"A\\B~~ARY", "a\\b", false},
-		{0, L"a\\b", L"", "a\\b", false},
-		{0, L"dq\"x", L"DQ_X~BZC", "DQ_X~BZC", true},
-		{0, L"q?", L"Q_~~~0NA", "Q_~~~0NA", true},
-		{0, L"q?", L"", "q?", false},
-		{0, L"s:x", L"S:X~~TK2", "s:x", false},
-		{0, L"a/b", L"A_B~~1Q2", "A_B~~1Q2", true},
-		{0, L"w*", L"W*~~~1Q2", "w*", false},
-		{0, L"<|>", L"____~1Q2", "____~1Q2", true},
-		{0, L"p|q", L"P_Q~~1Q2", "P_Q~~1Q2", true},
-		{0, L"p|q", L"", "p|q", false},
-		{0, L"lf\n", L"LF_~~1Q2", "LF_~~1Q2", true},
-		{0, L"tab\t", L"", "tab\t", false},
+		{0, L"a\\b", L"AB~~~1X2", "AB~~~1X2", BY_SHORT_NAME},
+		{0, L"a\\b", L"A\\B~~ARY", "a\\b", NOT_AT_ALL},
+		{0, L"a\\b", L"", "a\\b", NOT_AT_ALL},
+		{0, L"dq\"x", L"DQ_X~BZC", "DQ_X~BZC", BY_SHORT_NAME},
+		{0, L"q?", L"Q_~~~0NA", "Q_~~~0NA", BY_SHORT_NAME},
+		{0, L"q?", L"", "q?", NOT_AT_ALL},
+		{0, L"s:x", L"S:X~~TK2", "s:x", NOT_AT_ALL},
+		{0, L"a/b", L"A_B~~1Q2", "A_B~~1Q2", BY_SHORT_NAME},
+		{0, L"w*", L"W*~~~1Q2", "w*", NOT_AT_ALL},
+		{0, L"<|>", L"____~1Q2", "____~1Q2", BY_SHORT_NAME},
+		{0, L"p|q", L"P_Q~~1Q2", "P_Q~~1Q2", BY_SHORT_NAME},
+		{0, L"p|q", L"", "p|q", NOT_AT_ALL},
+		{0, L"lf\n", L"LF_~~1Q2", "LF_~~1Q2", BY_SHORT_NAME},
+		{0, L"tab\t", L"", "tab\t", NOT_AT_ALL},
 		// A device's name reaches the device, never the folder.
-		{0, L"CON", L"", "CON", false},
-		{0, L"nul.txt", L"", "nul.txt", false},
-		{0, L"conin$", L"", "conin$", false},
-		{0, L"Com1.longer", L"COM1~1.LON", "COM1~1.LON", true},
-		{0, L"lpt9 .d", L"LPT9_~1.D", "LPT9_~1.D", true},
-		{0, L"CONSOLE", L"", "CONSOLE", true},
-		{0, L"com10", L"", "com10", true},
+		{0, L"CON", L"", "CON", NOT_AT_ALL},
+		{0, L"nul.txt", L"", "nul.txt", NOT_AT_ALL},
+		{0, L"conin$", L"", "conin$", NOT_AT_ALL},
+		{0, L"Com1.longer", L"COM1~1.LON", "COM1~1.LON", BY_SHORT_NAME},
+		{0, L"lpt9 .d", L"LPT9_~1.D", "LPT9_~1.D", BY_SHORT_NAME},
+		{0, L"CONSOLE", L"", "CONSOLE", BY_NAME},
+		{0, L"com10", L"", "com10", BY_NAME},
 		// COM0 and LPT0 are no devices: Windows and Wine alike open a
 		// file of that name, whatever some lists of reserved names say.
-		{0, L"COM0", L"", "COM0", true},
-		{0, L"lpt0.txt", L"", "lpt0.txt", true},
+		{0, L"COM0", L"", "COM0", BY_NAME},
+		{0, L"lpt0.txt", L"", "lpt0.txt", BY_NAME},
 	};
 	for (const auto &n : names) {
 		if (!row_applies(n.code_page))
@@ -280,10 +285,8 @@ TEST(kovrin_windows, enters_by_the_exact_name_else_the_short_name_else_stops)
 		list_entry entry;
 		entry_name(n.name, n.short_name, &entry);
 		EXPECT_EQ(std::string(entry.name), n.bytes);
-		EXPECT_EQ(entry.reachable, n.reachable);
+		EXPECT_EQ(entry.reachable, n.how != NOT_AT_ALL);
 		// Only a short name in place of the name needs proof.
-		EXPECT_EQ(entry.identity.aliased,
-			  n.reachable && n.short_name[0] != L'\0' &&
-				  n.bytes == to_utf8(n.short_name));
+		EXPECT_EQ(entry.identity.aliased, n.how == BY_SHORT_NAME);
 	}
 }

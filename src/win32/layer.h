@@ -20,6 +20,18 @@ bool lists_folder(const wchar_t *name);
 // read or the file system gives none.
 bool identity_of(HANDLE h, folder_id *id);
 
+// Bytes of a folder's listing read at a time, where the identity of an
+// entry entered by its short name is looked up: some hundreds of entries,
+// the longest names included.
+enum { LISTING_BUFFER = 64 * 1024 };
+
+// One read of at most LISTING_BUFFER bytes of the listing of dir, the
+// first from its start, looking for the entry called name: 1 where the
+// read holds it, its file index then in *index; 0 where it does not; -1
+// where the listing has no more to read.
+int listing_read(HANDLE dir, bool first, const wchar_t *name,
+		 unsigned long long *index);
+
 // Whether the len UTF-16 units at wide convert to the ANSI code page, into
 // buf of size bytes, and back to the same units.  Best-fit mappings and
 // the default character both fail the way back.

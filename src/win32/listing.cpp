@@ -11,37 +11,43 @@
 #include "layer.h"
 #include "platform.h"
 
-// Bytes of the working directory's listing read at a time: some hundreds
-// of entries, the longest names included.
-enum { LISTING_BUFFER = 64 * 1024 };
+int listing_read(HANDLE dir, bool first, const wchar_t *name,
+		 unsigned long long *index)
+{
+	// Read once per such name, never while another read is under way;
+	// long words keep the records aligned.
+	static unsigned long long records[LISTING_BUFFER / sizeof(unsigned long long)];
+	size_t bytes = wcslen(name) * sizeof(wchar_t);
+	const char *at = reinterpret_cast<const char *>(records);
+	const FILE_ID_BOTH_DIR_INFO *e;
+
+	if (!GetFileInformationByHandleEx(dir,
+					  first ? FileIdBothDirectoryRestartInfo
+						: FileIdBothDirectoryInfo,
+					  records, sizeof records))
+		return -1;
+	do {
+		e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(at);
+		if (e->FileNameLength == bytes &&
+		    memcmp(e->FileName, name, bytes) == 0) {
+			*index = (unsigned long long)e->FileId.QuadPart;
+			return 1;
+		}
+		at += e->NextEntryOffset;
+	} while (e->NextEntryOffset != 0);
+	return 0;
+}
 
 // The file index of the entry called name in the working directory, as
 // its own listing gives it, for a name that no path reaches.
 static bool listed_index(HANDLE dir, const wchar_t *name,
 			 unsigned long long *index)
 {
-	// Read once per such name, never while another read is under way;
-	// long words keep the records aligned.
-	static unsigned long long records[LISTING_BUFFER / sizeof(unsigned long long)];
-	size_t bytes = wcslen(name) * sizeof(wchar_t);
-	FILE_INFO_BY_HANDLE_CLASS step = FileIdBothDirectoryRestartInfo;
+	int found = 0;
 
-	while (GetFileInformationByHandleEx(dir, step, records, sizeof records)) {
-		const char *at = reinterpret_cast<const char *>(records);
-		const FILE_ID_BOTH_DIR_INFO *e;
-
-		step = FileIdBothDirectoryInfo;
-		do {
-			e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(at);
-			if (e->FileNameLength == bytes &&
-			    memcmp(e->FileName, name, bytes) == 0) {
-				*index = (unsigned long long)e->FileId.QuadPart;
-				return *index != 0;
-			}
-			at += e->NextEntryOffset;
-		} while (e->NextEntryOffset != 0);
-	}
-	return false;
+	for (bool first = true; found == 0; first = false)
+		found = listing_read(dir, first, name, index);
+	return found > 0 && *index != 0;
 }
 
 // The identity of the listed entry called name, taken by that name, never
