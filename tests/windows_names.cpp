@@ -282,7 +282,7 @@ TEST(kovrin_windows, enters_by_the_exact_name_else_the_short_name_else_stops)
 			continue;
 		SCOPED_TRACE(to_utf8(n.name) + " / " +
 			     to_utf8(n.short_name));
-		list_entry entry;
+		list_entry entry = {};
 		entry_name(n.name, n.short_name, &entry);
 		EXPECT_EQ(std::string(entry.name), n.bytes);
 		EXPECT_EQ(entry.reachable, n.how != NOT_AT_ALL);
