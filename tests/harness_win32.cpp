@@ -1,10 +1,17 @@
 #include "harness.h"
 #include "harness_win32.h"
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "fixture.h"
 
 std::wstring widen(const std::string &s, UINT codepage)
 {
@@ -275,4 +282,220 @@ std::string utf8_from_shift_jis(const std::string &bytes)
 	if (n <= 0)
 		return "";
 	return narrow(widen(bytes, CP_SHIFT_JIS), CP_UTF8);
+}
+
+std::wstring from_utf8(const std::string &utf8)
+{
+	return widen(utf8, CP_UTF8);
+}
+
+std::string to_utf8(const std::wstring &w)
+{
+	return narrow(w, CP_UTF8);
+}
+
+std::string utf8_path(const std::string &native)
+{
+	return to_utf8(widen(native, CP_ACP));
+}
+
+std::string utf8_program()
+{
+	return utf8_path(kovrin_program());
+}
+
+bool row_applies(unsigned code_page)
+{
+	unsigned acp = ansi_code_page();
+
+	return code_page == 0 || code_page == acp ||
+	       (code_page == NOT_UTF8 && acp != CP_UTF8);
+}
+
+void empty_folder(const std::wstring &dir)
+{
+	WIN32_FIND_DATAW found;
+	HANDLE h = FindFirstFileW((dir + L"*").c_str(), &found);
+
+	if (h == INVALID_HANDLE_VALUE)
+		return;
+	do {
+		std::wstring name = found.cFileName;
+		std::wstring path = dir + name;
+		if (name == L"." || name == L"..")
+			continue;
+		if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+			empty_folder(path + L"\\");
+			RemoveDirectoryW(path.c_str());
+		} else {
+			DeleteFileW(path.c_str());
+		}
+	} while (FindNextFileW(h, &found));
+	FindClose(h);
+}
+
+int visits_in(const std::wstring &dir)
+{
+	std::ifstream in(std::filesystem::path(dir + L"visits"));
+	std::string line;
+	int n = 0;
+
+	while (std::getline(in, line))
+		n++;
+	return n;
+}
+
+// The folders below dir (a "\\?\" path, so that Windows keeps every name
+// as it is), dir itself first, as paths relative to top in UTF-8.
+static void scan(const std::wstring &top, const std::wstring &rel,
+		 std::vector<std::wstring> *out)
+{
+	WIN32_FIND_DATAW found;
+	HANDLE h = FindFirstFileW((top + rel + L"*").c_str(), &found);
+
+	out->push_back(rel);
+	if (h == INVALID_HANDLE_VALUE)
+		return;
+	do {
+		std::wstring name = found.cFileName;
+		if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+		    name != L"." && name != L"..")
+			scan(top, rel + name + L"\\", out);
+	} while (FindNextFileW(h, &found));
+	FindClose(h);
+}
+
+sandbox::sandbox(char drive)
+	: top(std::wstring(L"\\\\?\\") + (wchar_t)drive + L":\\")
+{
+	empty_folder(top);
+}
+
+sandbox::~sandbox()
+{
+	empty_folder(top);
+}
+
+bool sandbox::present() const
+{
+	DWORD a = GetFileAttributesW(top.c_str());
+	return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+std::string sandbox::shown(const std::wstring &rel) const
+{
+	return to_utf8(top.substr(4) + rel);
+}
+
+bool sandbox::make(const std::string &path) const
+{
+	std::wstring w = from_utf8(path), sofar = top;
+	size_t from = 0;
+	for (size_t at; from <= w.size(); from = at + 1) {
+		at = w.find(L'/', from);
+		if (at == std::wstring::npos)
+			at = w.size();
+		sofar += w.substr(from, at - from);
+		if (!CreateDirectoryW(sofar.c_str(), nullptr) &&
+		    GetLastError() != ERROR_ALREADY_EXISTS)
+			return false;
+		sofar += L'\\';
+	}
+	return true;
+}
+
+std::vector<std::wstring> sandbox::folders() const
+{
+	std::vector<std::wstring> out;
+	scan(top, L"", &out);
+	std::sort(out.begin(), out.end());
+	return out;
+}
+
+std::string sandbox::visits(const std::vector<std::wstring> &folders) const
+{
+	std::string out;
+	for (const std::wstring &f : folders)
+		out += shown(f) + ": " + std::to_string(marks(f)) + "\n";
+	return out;
+}
+
+int sandbox::marks(const std::wstring &f) const
+{
+	return visits_in(top + f);
+}
+
+std::string sandbox::once_below(const std::vector<std::wstring> &folders,
+				const std::string &start) const
+{
+	std::wstring below = from_utf8(start);
+	std::replace(below.begin(), below.end(), L'/', L'\\');
+	if (!below.empty()) // else the root, above which is nothing
+		below += L'\\';
+	std::string out;
+	for (const std::wstring &f : folders)
+		out += shown(f) + ": " +
+		       (f.compare(0, below.size(), below) == 0 ? "1" : "0") + "\n";
+	return out;
+}
+
+run_result mark_tree(const sandbox &box, const std::vector<std::string> &tree,
+		     const char *start, int limit)
+{
+	run_result failed;
+	failed.status = -1000;
+	if (!box.present()) {
+		ADD_FAILURE() << "no sandbox drive " << box.shown(L"")
+			      << " (cmake/wine-run.sh makes them)";
+		return failed;
+	}
+	for (const std::string &p : tree) {
+		if (!box.make(p)) {
+			ADD_FAILURE() << "cannot make " << p;
+			return failed;
+		}
+	}
+	run_options opt;
+	opt.utf8 = true;
+	opt.time_limit = limit;
+	std::string path = box.shown(L"") + start;
+	std::replace(path.begin(), path.end(), '/', '\\');
+
+	run_result r = run_program(utf8_program(), {"probe", "mark"}, path, opt);
+
+	EXPECT_FALSE(r.timed_out) << "no end in " << limit << " s";
+	return r;
+}
+
+int reads_to_reach(const std::wstring &dir, const std::wstring &name)
+{
+	// Long words keep the records aligned.
+	std::vector<unsigned long long> records(LISTING_READ / sizeof(unsigned long long));
+	FILE_INFO_BY_HANDLE_CLASS step = FileIdBothDirectoryRestartInfo;
+	size_t bytes = name.size() * sizeof(wchar_t);
+	HANDLE h = CreateFileW(dir.c_str(), FILE_LIST_DIRECTORY,
+			       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+			       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+			       nullptr);
+	int reads = 0, found = 0;
+
+	if (h == INVALID_HANDLE_VALUE)
+		return 0;
+	while (found == 0 && GetFileInformationByHandleEx(h, step, records.data(),
+							  LISTING_READ)) {
+		const char *at = reinterpret_cast<const char *>(records.data());
+		const FILE_ID_BOTH_DIR_INFO *e;
+
+		step = FileIdBothDirectoryInfo;
+		reads++;
+		do {
+			e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(at);
+			if (e->FileNameLength == bytes &&
+			    memcmp(e->FileName, name.data(), bytes) == 0)
+				found = reads;
+			at += e->NextEntryOffset;
+		} while (e->NextEntryOffset != 0);
+	}
+	CloseHandle(h);
+	return found;
 }

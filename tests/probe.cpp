@@ -1,36 +1,23 @@
 // kovrin_probe: a command for the tests to run in every directory, with
 // the same output on every platform and whatever the interpreter.
 //
-//   probe pwd            prints the working directory
-//   probe args A...      prints each argument in brackets
-//   probe fail           prints the working directory, exits with 3
-//   probe swap           prints the working directory; where a folder
-//                        "gone" is, removes it and makes "new"
-//   probe unlink-sib     prints the working directory; where a file
-//                        "victim" is, removes the sibling folder it names
-//   probe relink-sib     prints the working directory; where a file
-//                        "victim" is, puts a link to the folder on its
-//                        second line in place of the sibling folder on
-//                        its first
-//   probe mark           adds a line to the file "visits" here and prints
-//                        nothing: the tree itself shows where it ran
-//   probe touch NAME     prints the working directory, makes file NAME
-//                        and waits to be interrupted (at most 30 s)
-//   probe fds            prints the numbers of its open descriptors in
-//                        brackets, in order; POSIX only
-//   probe /c LINE...     prints each argument in brackets, "/c" first:
-//                        how an interpreter named by COMSPEC is called;
-//                        but "probe /c mark" marks, as "probe mark"; and
-//                        with KOVRIN_PROBE_RAW=1, on Windows, prints in
-//                        brackets the command line after its first " /c "
-//                        as it came, in UTF-8
-//   probe wargv A...     prints each argument after "wargv" in brackets
-//                        in UTF-8, as the C runtime splits the wide
-//                        command line; Windows only
+// How it was started is found once, before anything else:
 //
-// With KOVRIN_PROBE_ARGV=1, whatever the command line, it prints every
-// argument, the program name first, in brackets: where the runtime ended
-// the program name and split the rest.
+//   probe VERB ARG...     as a command: the verb does its work, as the
+//                         table VERBS says; no verb, or one not in the
+//                         table, does what "pwd" does
+//   probe /c LINE...      as the interpreter COMSPEC names, as kovrin starts
+//                         it, after any other switches of the interpreter's:
+//                         a line of one verb that an interpreter may run
+//                         ("mark") runs it; any other line is shown, each
+//                         argument in brackets, the switches and "/c"
+//                         first; with KOVRIN_PROBE_RAW=1, on Windows, the
+//                         command line after its first " /c " is shown in
+//                         brackets as it came, in UTF-8
+//   KOVRIN_PROBE_ARGV=1   whatever the command line: every argument, the
+//                         program name first, in brackets, which shows
+//                         where the runtime ended the program name and
+//                         split the rest
 //
 // Paths and names are the bytes the system's narrow calls give, so that a
 // Japanese name prints as kovrin sees it.
@@ -53,13 +40,112 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
 
+// Each argument of argv from first on in brackets, and a line end.
+static int print_bracketed(int argc, char **argv, int first)
+{
+	for (int i = first; i < argc; i++)
+		printf("[%s]", argv[i]);
+	printf("\n");
+	return 0;
+}
+
+static void print_cwd()
+{
+	char buf[4096];
+
+	printf("%s\n", getcwd(buf, sizeof buf) != nullptr ? buf : "(getcwd failed)");
+	fflush(stdout);
+}
+
+// The verbs.  Each is given its own name as argv[0] and its arguments
+// after it.
+
+static int do_pwd(int, char **)
+{
+	print_cwd();
+	return 0;
+}
+
+static int do_args(int argc, char **argv)
+{
+	return print_bracketed(argc, argv, 1);
+}
+
+static int do_fail(int, char **)
+{
+	print_cwd();
+	return 3;
+}
+
+static int do_swap(int, char **)
+{
+	std::error_code ec;
+
+	print_cwd();
+	if (fs::is_directory("gone")) {
+		fs::remove("gone", ec);
+		fs::create_directory("new", ec);
+	}
+	return ec ? 1 : 0;
+}
+
+static int do_unlink_sib(int, char **)
+{
+	print_cwd();
+	if (fs::exists("victim")) {
+		// The whole file but its last line feed: a name may hold one.
+		std::ifstream in("victim", std::ios::binary);
+		std::string name((std::istreambuf_iterator<char>(in)),
+				 std::istreambuf_iterator<char>());
+		if (!name.empty() && name.back() == '\n')
+			name.pop_back();
+		if (rmdir(("../" + name).c_str()) != 0)
+			return 1;
+	}
+	return 0;
+}
+
+static int do_relink_sib(int, char **)
+{
+	std::error_code ec;
+
+	print_cwd();
+	if (fs::exists("victim")) {
+		std::ifstream in("victim");
+		std::string name, target;
+		std::getline(in, name);
+		std::getline(in, target);
+		if (rmdir(("../" + name).c_str()) != 0)
+			return 1;
+		fs::create_directory_symlink(target, "../" + name, ec);
+	}
+	return ec ? 1 : 0;
+}
+
+static int do_mark(int, char **)
+{
+	std::ofstream("visits", std::ios::app) << "x\n";
+	return 0;
+}
+
+static int do_touch(int argc, char **argv)
+{
+	print_cwd();
+	if (argc > 1) {
+		std::ofstream(argv[1]).put('x');
+		std::this_thread::sleep_for(std::chrono::seconds(30));
+	}
+	return 0;
+}
+
 // The descriptors open in this process, but the one that lists them.
-static void print_fds()
+static int do_fds(int, char **)
 {
 #ifndef _WIN32
 	DIR *d = opendir("/proc/self/fd");
@@ -67,7 +153,7 @@ static void print_fds()
 
 	if (d == nullptr) {
 		printf("(no /proc/self/fd)\n");
-		return;
+		return 0;
 	}
 	for (const dirent *e; (e = readdir(d)) != nullptr;)
 		if (e->d_name[0] != '.' && atoi(e->d_name) != dirfd(d))
@@ -78,6 +164,7 @@ static void print_fds()
 		printf("[%d]", fd);
 #endif
 	printf("\n");
+	return 0;
 }
 
 #ifdef _WIN32
@@ -99,7 +186,7 @@ static std::string utf8(const wchar_t *w)
 
 // The arguments as they were typed, whatever the ANSI code page holds:
 // the wide argv, not the ANSI one.
-static int print_wide_args()
+static int do_wargv(int, char **)
 {
 	int argc = 0, startup = 0;
 	wchar_t **argv = nullptr, **env = nullptr;
@@ -128,79 +215,90 @@ static int print_raw_line()
 }
 #endif
 
-static void print_cwd()
-{
-	char buf[4096];
+static const struct verb {
+	const char *name;
+	int (*run)(int argc, char **argv);
+	bool interpreter; // an interpreter start runs it as a line alone
+	const char *what;
+} VERBS[] = {
+	{"pwd", do_pwd, false, "prints the working directory"},
+	{"args", do_args, false, "prints each argument in brackets"},
+	{"fail", do_fail, false, "prints the working directory, exits with 3"},
+	{"swap", do_swap, false,
+	 "prints the working directory; where a folder \"gone\" is, removes it "
+	 "and makes \"new\""},
+	{"unlink-sib", do_unlink_sib, false,
+	 "prints the working directory; where a file \"victim\" is, removes "
+	 "the sibling folder it names"},
+	{"relink-sib", do_relink_sib, false,
+	 "prints the working directory; where a file \"victim\" is, puts a "
+	 "link to the folder on its second line in place of the sibling "
+	 "folder on its first"},
+	{"mark", do_mark, true,
+	 "adds a line to the file \"visits\" here and prints nothing: the "
+	 "tree itself shows where it ran"},
+	{"touch", do_touch, false,
+	 "prints the working directory, makes the file its argument names and "
+	 "waits to be interrupted (at most 30 s)"},
+	{"fds", do_fds, false,
+	 "prints the numbers of its open descriptors in brackets, in order; "
+	 "POSIX only"},
+#ifdef _WIN32
+	{"wargv", do_wargv, false,
+	 "prints each argument after \"wargv\" in brackets in UTF-8, as the C "
+	 "runtime splits the wide command line"},
+#endif
+};
 
-	printf("%s\n", getcwd(buf, sizeof buf) != nullptr ? buf : "(getcwd failed)");
-	fflush(stdout);
+static const verb *find_verb(const char *name)
+{
+	for (const verb &v : VERBS)
+		if (strcmp(v.name, name) == 0)
+			return &v;
+	return nullptr;
+}
+
+static bool set_to_one(const char *variable)
+{
+	const char *value = getenv(variable);
+
+	return value != nullptr && strcmp(value, "1") == 0;
+}
+
+// An interpreter's switch: "/" and one letter.
+static bool is_switch(const char *arg)
+{
+	return arg[0] == '/' && arg[1] != '\0' && arg[2] == '\0';
+}
+
+// Where the line of an interpreter start begins: after the switches that
+// end with "/c"; 0 for a start as a command.
+static int line_start(int argc, char **argv)
+{
+	for (int i = 1; i < argc && is_switch(argv[i]); i++)
+		if (strcmp(argv[i], "/c") == 0)
+			return i + 1;
+	return 0;
 }
 
 int main(int argc, char **argv)
 {
-	std::string verb = argc > 1 ? argv[1] : "";
-	std::error_code ec;
+	if (set_to_one("KOVRIN_PROBE_ARGV"))
+		return print_bracketed(argc, argv, 0);
 
-	const char *whole = getenv("KOVRIN_PROBE_ARGV");
-	if (whole != nullptr && strcmp(whole, "1") == 0) {
-		for (int i = 0; i < argc; i++)
-			printf("[%s]", argv[i]);
-		printf("\n");
-		return 0;
-	}
+	int line = line_start(argc, argv);
+	if (line > 0) {
 #ifdef _WIN32
-	const char *raw = getenv("KOVRIN_PROBE_RAW");
-	if (verb == "/c" && raw != nullptr && strcmp(raw, "1") == 0)
-		return print_raw_line();
-	if (verb == "wargv")
-		return print_wide_args();
+		if (set_to_one("KOVRIN_PROBE_RAW"))
+			return print_raw_line();
 #endif
-	if (verb == "/c" && argc == 3 && std::string(argv[2]) == "mark")
-		verb = "mark";
-
-	if (verb == "args" || verb == "/c") {
-		for (int i = verb == "args" ? 2 : 1; i < argc; i++)
-			printf("[%s]", argv[i]);
-		printf("\n");
-		return 0;
+		const verb *v = argc - line == 1 ? find_verb(argv[line]) : nullptr;
+		if (v != nullptr && v->interpreter)
+			return v->run(argc - line, argv + line);
+		return print_bracketed(argc, argv, 1);
 	}
-	if (verb == "fds") {
-		print_fds();
-		return 0;
-	}
-	if (verb == "mark") {
-		std::ofstream("visits", std::ios::app) << "x\n";
-		return 0;
-	}
-	print_cwd();
-	if (verb == "fail")
-		return 3;
-	if (verb == "swap" && fs::is_directory("gone")) {
-		fs::remove("gone", ec);
-		fs::create_directory("new", ec);
-	}
-	if (verb == "unlink-sib" && fs::exists("victim")) {
-		// The whole file but its last line feed: a name may hold one.
-		std::ifstream in("victim", std::ios::binary);
-		std::string name((std::istreambuf_iterator<char>(in)),
-				 std::istreambuf_iterator<char>());
-		if (!name.empty() && name.back() == '\n')
-			name.pop_back();
-		if (rmdir(("../" + name).c_str()) != 0)
-			return 1;
-	}
-	if (verb == "relink-sib" && fs::exists("victim")) {
-		std::ifstream in("victim");
-		std::string name, target;
-		std::getline(in, name);
-		std::getline(in, target);
-		if (rmdir(("../" + name).c_str()) != 0)
-			return 1;
-		fs::create_directory_symlink(target, "../" + name, ec);
-	}
-	if (verb == "touch" && argc > 2) {
-		std::ofstream(argv[2]).put('x');
-		std::this_thread::sleep_for(std::chrono::seconds(30));
-	}
-	return ec ? 1 : 0;
+	const verb *v = argc > 1 ? find_verb(argv[1]) : nullptr;
+	if (v == nullptr)
+		return do_pwd(0, nullptr);
+	return v->run(argc - 1, argv + 1);
 }

@@ -64,11 +64,6 @@ static std::string random_tail(tail_generator *gen)
 	return tail;
 }
 
-static std::string utf8_path(const std::string &native)
-{
-	return narrow(widen(native, CP_ACP), CP_UTF8);
-}
-
 // The arguments of a line of "[a][b]...", which no argument here can
 // be mistaken for: no piece holds a bracket or a line end.
 static bool bracketed(const std::string &out, std::vector<std::string> *args)
