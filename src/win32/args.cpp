@@ -133,13 +133,26 @@ static bool whole_program_name(const wchar_t *line, const wchar_t *end,
 
 // Whether the program name at the start of line ends where every reader
 // of the line ends it (see after_program_name and whole_program_name),
-// leaving *end after it.
-static bool clear_program_name(const wchar_t *line, const wchar_t *module,
-			       const wchar_t **end)
+// leaving *end after it.  A line that begins with a blank or a tab has an
+// empty program name to the runtime, and the words after it are all
+// arguments: so a caller that gave the application and a line of
+// arguments alone starts it (" echo hi").  But a caller may have put
+// blanks before the program's name as well, and what follows them is
+// then read by the rules of a name, and refused where they refuse it.
+static bool clear_program_name(const wchar_t *line, const wchar_t **end,
+			       const wchar_t *module)
 {
-	*end = after_program_name(line);
-	return *end != nullptr &&
-	       (*line == L'"' || whole_program_name(line, *end, module));
+	const wchar_t *name = line;
+
+	while (*name == L' ' || *name == L'\t')
+		name++;
+	*end = after_program_name(name);
+	if (*end == nullptr ||
+	    (*name != L'"' && !whole_program_name(name, *end, module)))
+		return false;
+	if (name != line)
+		*end = line;
+	return true;
 }
 
 // UTF-16 units converted at a time: at most three bytes a unit (UTF-8 as
@@ -233,24 +246,14 @@ static bool same_argument(const wchar_t **line, const char *arg)
 	return compare_piece(&a, true);
 }
 
-// A line that begins with a blank or a tab has an empty program name to
-// the runtime, and the words after it are all arguments: so a caller that
-// gave the application and a line of arguments alone starts it (" echo
-// hi").  But a caller may have put blanks before the program's name as
-// well, and what follows them is then read by the rules of a name, and
-// refused where they would refuse it.
 bool arguments_match(const wchar_t *line, const wchar_t *module, int argc,
 		     char **argv)
 {
-	const wchar_t *p = line;
+	const wchar_t *p;
 	int i;
 
-	while (*p == L' ' || *p == L'\t')
-		p++;
-	if (!clear_program_name(p, module, &p))
+	if (!clear_program_name(line, &p, module))
 		return false;
-	if (*line == L' ' || *line == L'\t')
-		p = line;
 	for (i = 1;; i++) {
 		while (*p == L' ' || *p == L'\t')
 			p++;
