@@ -208,8 +208,8 @@ TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_spli
 // (8.3) path, call, start, cmd /c, kovrin run by kovrin, the batch file's
 // own folder in quotes; and CreateProcessW with the application and the
 // arguments alone.  The probe, as COMSPEC, shows the command once in each
-// folder; kovrin run by kovrin has cmd.exe run it, and cd in every folder
-// below each folder.
+// folder; kovrin run by kovrin goes through cmd.exe, and the inner one
+// runs cd in each folder at and below the outer one's.
 TEST(kovrin_windows, runs_the_command_as_typed_however_it_is_usually_started)
 {
 	fixture fx("a/");
