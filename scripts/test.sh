@@ -35,6 +35,12 @@ have_wine32() { [ -x /usr/lib/wine/wine ]; }
 has_locale() { locale -a 2>/dev/null | grep -qix "$1.utf-\{0,1\}8"; }
 have_ja_locale() { has_locale ja_JP; }
 have_utf8_locale() { has_locale hi_IN; }
+# clang with its libFuzzer, which builds the fuzz target of the lines.
+have_fuzzer() {
+	have clang++ && printf '%s\n' \
+		'extern "C" int LLVMFuzzerTestOneInput(const char *, unsigned long) { return 0; }' |
+		clang++ -x c++ -fsanitize=fuzzer -o /dev/null - 2>/dev/null
+}
 
 # Each line: a command that must be found, then the packages that bring it.
 needs="cmake cmake
@@ -55,12 +61,16 @@ lintian lintian
 git git
 gzip gzip
 python3 python3
+unicode_data unicode-data
+fuzzer clang libclang-rt-dev
 ja_locale locales
 utf8_locale locales"
 
 present() {
 	case $1 in
 	googletest) [ -f /usr/src/googletest/CMakeLists.txt ] ;;
+	unicode_data) [ -f /usr/share/unicode/UnicodeData.txt ] ;;
+	fuzzer) have_fuzzer ;;
 	mingw) have_mingw ;;
 	mingw32) have_mingw32 ;;
 	wine) have_wine ;;

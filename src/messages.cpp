@@ -5,6 +5,7 @@
 #include "messages.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "version.h"
 
@@ -96,54 +97,146 @@ static text_id own_text(line_id line)
 	return TEXT_FAILED;
 }
 
-// The length of the control character at s in a line of encoding, 0 for
-// none: in every line a byte below 0x20 and 0x7F, and in UTF-8 the C1
-// controls U+0080 to U+009F and the line and paragraph separators U+2028
-// and U+2029, which terminals take for an escape or a line break, and the
-// bidirectional controls U+061C, U+200E, U+200F, U+202A to U+202E and
-// U+2066 to U+2069, which would turn the rest of the line around on the
-// screen.  In Shift_JIS bytes 0x80 to 0x9F are lead bytes, never
-// controls, and no trail byte falls below 0x40; nor does any byte of a
-// UTF-8 sequence fall below 0x80, so only whole characters are matched.
-static size_t control_at(const unsigned char *s, text_encoding encoding)
+// Unicode 15.0.0, general categories Cc, Cf, Zl and Zp, as its
+// UnicodeData.txt gives them: C0, DEL and C1; the soft hyphen; Arabic,
+// Syriac and Mongolian signs and marks that take no room; the zero-width
+// space, non-joiner and joiner and the directional marks, embeddings,
+// overrides and isolates; the line and paragraph separators; the word
+// joiner and the invisible operators; the byte order mark; the
+// interlinear annotation marks; the formats of Kaithi, Egyptian
+// hieroglyphs, shorthand and music; the language tag and the tags.  The
+// zero-width joiner too: it hides between letters as well, so that two
+// folders would show alike, and an emoji sequence still shows its parts.
+const code_range SHOWN_AS_MARK[] = {
+	{0x0000, 0x001f},   {0x007f, 0x009f},   {0x00ad, 0x00ad},
+	{0x0600, 0x0605},   {0x061c, 0x061c},   {0x06dd, 0x06dd},
+	{0x070f, 0x070f},   {0x0890, 0x0891},   {0x08e2, 0x08e2},
+	{0x180e, 0x180e},   {0x200b, 0x200f},   {0x2028, 0x202e},
+	{0x2060, 0x2064},   {0x2066, 0x206f},   {0xfeff, 0xfeff},
+	{0xfff9, 0xfffb},   {0x110bd, 0x110bd}, {0x110cd, 0x110cd},
+	{0x13430, 0x1343f}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a},
+	{0xe0001, 0xe0001}, {0xe0020, 0xe007f},
+};
+const size_t SHOWN_AS_MARK_RANGES = sizeof SHOWN_AS_MARK / sizeof SHOWN_AS_MARK[0];
+const char SHOWN_AS_MARK_UNICODE[] = "15.0.0";
+
+// Whether c is in SHOWN_AS_MARK: a binary search of its ranges.
+static bool shown_as_mark(unsigned long c)
 {
-	if (s[0] < 0x20 || s[0] == 0x7f)
-		return 1;
-	if (encoding != ENCODING_UTF8)
-		return 0;
-	if (s[0] == 0xc2 && s[1] >= 0x80 && s[1] <= 0x9f)
-		return 2;
-	if (s[0] == 0xd8 && s[1] == 0x9c)
-		return 2;
-	if (s[0] == 0xe2 && s[1] == 0x80 &&
-	    (s[2] == 0x8e || s[2] == 0x8f || (s[2] >= 0xa8 && s[2] <= 0xae)))
-		return 3;
-	if (s[0] == 0xe2 && s[1] == 0x81 && s[2] >= 0xa6 && s[2] <= 0xa9)
-		return 3;
-	return 0;
+	size_t low = 0;
+	size_t high = SHOWN_AS_MARK_RANGES;
+
+	while (low < high) {
+		size_t mid = low + (high - low) / 2;
+
+		if (c < SHOWN_AS_MARK[mid].first)
+			high = mid;
+		else if (c > SHOWN_AS_MARK[mid].last)
+			low = mid + 1;
+		else
+			return true;
+	}
+	return false;
 }
 
-// Copies name into shown, each control character (see control_at) as one
-// "?", so that the line stays one line and nothing drives the terminal.
+// The length of the well-formed UTF-8 sequence at s, with its code point
+// in *c, or 0 where none begins there: a trail byte, a lead byte without
+// its trails, an overlong form, a surrogate or a value over U+10FFFF.
+// The second byte's range rules out the last three, as Unicode's table
+// of well-formed sequences gives it.  A zero byte is no trail, so the
+// end of the string is never read past.
+static size_t utf8_at(const unsigned char *s, unsigned long *c)
+{
+	unsigned char low = 0x80, high = 0xbf;
+	size_t n;
+
+	if (s[0] < 0x80) {
+		*c = s[0];
+		return 1;
+	}
+	if (s[0] >= 0xc2 && s[0] <= 0xdf) {
+		n = 2;
+		*c = s[0] & 0x1fu;
+	} else if (s[0] >= 0xe0 && s[0] <= 0xef) {
+		n = 3;
+		*c = s[0] & 0x0fu;
+		if (s[0] == 0xe0)
+			low = 0xa0;
+		else if (s[0] == 0xed)
+			high = 0x9f;
+	} else if (s[0] >= 0xf0 && s[0] <= 0xf4) {
+		n = 4;
+		*c = s[0] & 0x07u;
+		if (s[0] == 0xf0)
+			low = 0x90;
+		else if (s[0] == 0xf4)
+			high = 0x8f;
+	} else {
+		return 0;
+	}
+	for (size_t i = 1; i < n; i++) {
+		if (s[i] < low || s[i] > high)
+			return 0;
+		*c = *c << 6 | (s[i] & 0x3fu);
+		low = 0x80;
+		high = 0xbf;
+	}
+	return n;
+}
+
+// Copies name into shown, which holds size bytes, each character or byte
+// that make_line shows as "?" as one "?", and stops before a character
+// that would not fit whole.
 static void show_safely(const char *name, char *shown, size_t size,
 			text_encoding encoding)
 {
 	const unsigned char *p = reinterpret_cast<const unsigned char *>(name);
 	size_t i = 0;
 
-	while (*p != '\0' && i + 1 < size) {
-		size_t n = control_at(p, encoding);
+	while (*p != '\0') {
+		unsigned long c = 0;
+		size_t n = utf8_at(p, &c);
+		bool mark;
 
-		shown[i++] = n > 0 ? '?' : (char)*p;
-		p += n > 0 ? n : 1;
+		if (encoding == ENCODING_SHIFT_JIS) {
+			// A trail byte of Shift_JIS is never below 0x40 nor
+			// DEL, so that a one-byte character is matched whole.
+			mark = n == 1 && shown_as_mark(c);
+			n = 1;
+		} else if (n == 0) {
+			mark = encoding == ENCODING_UTF8;
+			n = 1;
+		} else {
+			mark = shown_as_mark(c);
+		}
+		if (i + (mark ? 1 : n) >= size)
+			break;
+		if (mark) {
+			shown[i++] = '?';
+		} else {
+			memcpy(shown + i, p, n);
+			i += n;
+		}
+		p += n;
 	}
 	shown[i] = '\0';
+}
+
+// The longest line with a name, its terminator included, fits a buffer.
+static_assert(sizeof "_chdir(\"\")" - 1 + LINE_NAME_MOST +
+			      sizeof "でエラー\n" <= LINE_BUFFER,
+	      "a line buffer holds the longest name");
+
+// The column of TEXTS that a line in encoding takes.
+static int column(text_encoding encoding)
+{
+	return encoding == ENCODING_UTF8 ? 1 : 0;
 }
 
 size_t make_line(char *buf, size_t size, line_id line, const char *name,
 		 text_encoding encoding)
 {
-	const char *failed = TEXTS[TEXT_FAILED][encoding];
+	const char *failed = TEXTS[TEXT_FAILED][column(encoding)];
 	char shown[LINE_BUFFER];
 	int n;
 
@@ -161,7 +254,7 @@ size_t make_line(char *buf, size_t size, line_id line, const char *name,
 		break;
 	default:
 		n = snprintf(buf, size, MSG_TEXT,
-			     TEXTS[own_text(line)][encoding]);
+			     TEXTS[own_text(line)][column(encoding)]);
 		break;
 	}
 	if (n < 0)

@@ -20,22 +20,51 @@ enum line_id {
 };
 
 enum text_encoding {
-	ENCODING_SHIFT_JIS, // code page 932, the bytes a Japanese Windows shows
-	ENCODING_UTF8
+	// Code page 932, the bytes a Japanese Windows shows, with a name in
+	// that code page too.
+	ENCODING_SHIFT_JIS,
+	ENCODING_UTF8,
+	// The Shift_JIS texts with a name as the system holds it, bytes in
+	// no encoding known (POSIX without a UTF-8 locale), which the
+	// terminal most often reads as UTF-8 all the same.
+	ENCODING_SHIFT_JIS_RAW_NAME
 };
 
-// A line with a name in it: the longest name of a path buffer (259 bytes)
-// at three bytes for each (UTF-8 from a one-byte code page), the longest
-// text and room to spare.
+// The longest name a line holds whole: a path buffer's 259 bytes at three
+// bytes for each (UTF-8 from a one-byte code page).
+enum { LINE_NAME_MOST = 3 * 259 };
+
+// A line: the longest name, the longest text and room to spare.
 enum { LINE_BUFFER = 1024 };
+
+// A range of code points, both ends included.
+struct code_range {
+	unsigned long first;
+	unsigned long last;
+};
+
+// The characters a line shows as "?", in order and apart: those of the
+// Unicode general categories Cc, Cf, Zl and Zp.  A terminal would act on
+// them (controls, line and paragraph separators, the bidirectional
+// controls that turn the rest of a line around) or show nothing for them
+// (format characters, which hide between letters), so that a line with
+// one would not name the folder it names.
+extern const code_range SHOWN_AS_MARK[];
+extern const size_t SHOWN_AS_MARK_RANGES;
+// The version of Unicode the table is taken from.
+extern const char SHOWN_AS_MARK_UNICODE[];
 
 // Makes line in encoding into buf, which holds size bytes, with name (in
 // that encoding already; null for lines without one) where the line shows
-// it.  Each control character of the name (C0 and DEL; in UTF-8 also C1,
-// U+2028 and U+2029, and the bidirectional controls U+061C, U+200E,
-// U+200F, U+202A to U+202E and U+2066 to U+2069) is shown as "?", so that
-// the line stays one line, reads in its own order, and a name cannot
-// drive the terminal.  Returns the length.
+// it.  A name of up to LINE_NAME_MOST bytes fits a buffer of LINE_BUFFER
+// whole.  Shown as one "?" each: in a UTF-8 line every character of
+// SHOWN_AS_MARK and every byte that is not part of a well-formed UTF-8
+// sequence; in ENCODING_SHIFT_JIS_RAW_NAME every UTF-8 form of a
+// character of SHOWN_AS_MARK; in ENCODING_SHIFT_JIS, whose names have no
+// UTF-8 in them, each one-byte character of it (C0 and DEL), never a byte
+// of a two-byte character.  So the line stays one line, reads in its own
+// order, names one folder only and cannot drive the terminal.  Returns
+// the length.
 size_t make_line(char *buf, size_t size, line_id line, const char *name,
 		 text_encoding encoding);
 

@@ -339,22 +339,37 @@ TEST(kovrin, walks_non_ascii_folders_by_their_own_names_in_order)
 // in use, which is still there and no folder that is gone.  Siblings are
 // listed before it and after it.  The error line names it as
 // the listing gave it, format directives and Japanese bytes as they stand,
-// but a control character as "?", so that the line stays one line and the
-// name cannot drive the terminal: C0 and DEL in every line, and in a UTF-8
-// line the C1 controls (here CSI, NEL and the last, APC), the line and
-// paragraph separators, and the bidirectional controls, which would turn
-// the rest of the line around, each range's ends and one inside; their
-// neighbours stay.  In a Shift_JIS line the bytes of those are lead bytes,
-// and stay.
+// but as "?" each character a terminal would act on or show as nothing,
+// so that the line stays one line, reads in its own order and names no
+// other folder: C0 and DEL in every line; in a UTF-8 line the C1 controls
+// (here CSI, NEL and the last, APC), the line and paragraph separators,
+// the bidirectional controls, each range's ends and one inside, and the
+// format characters that hide between letters, the zero-width joiner of
+// an emoji sequence too; and there each byte that is no part of a
+// well-formed UTF-8 sequence.  Their neighbours stay.  The POSIX build's
+// Shift_JIS line, for the UTF-8 terminal it most often reaches, shows the
+// UTF-8 forms of those characters as "?" too, and every other byte as it
+// is: a name in Shift_JIS, bytes that are no UTF-8.
 TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 {
 	static const char C1[] = "x\u009b2J\u0085y\u2028z";
 	static const char C1_ENDS[] = "x\u009fy\u2029z";
 	static const char BIDI[] = "\u061ca\u200eb\u200fc\u202ad\u202ce"
 				   "\u202ef\u2066g\u2067h\u2069i";
-	static const char NEIGHBOURS[] = "\u061ba\u200db\u202fc\u2065d\u206ae";
+	static const char HIDDEN[] = "a\u200bb\u200dc\ufeffd\u2060e\u180ef"
+				     "\u00adg\U000e0001h\u0600i\U0001f468"
+				     "\u200d\U0001f469";
+	static const char HIDDEN_SHOWN[] = "a?b?c?d?e?f?g?h?i\U0001f468?\U0001f469";
+	static const char NEIGHBOURS[] = "\u061ba\u202fb\u2065c\u00acd\u00aee"
+					 "\ufffcf\U000e0080g";
+	// A stray trail byte, a lead byte without its trail, an overlong
+	// "/", an encoded surrogate, a value over U+10FFFF, and a lead byte
+	// cut short before a letter.
+	static const char ILL_FORMED[] = "a\x9b" "b\xc2" "c\xc0\xaf" "d\xe0\x80\xaf"
+					 "e\xed\xa0\x80" "f\xf4\x90\x80\x80" "g\xe2\x80" "h";
+	static const char SHIFT_JIS[] = "\x95\x5c\x8e\xa6"; // 表示
 	static const struct {
-		const char *name;      // UTF-8
+		const char *name;      // UTF-8, where not posix_only
 		const char *locale;    // LANG for the run, or null
 		bool utf8_line;        // the POSIX build writes UTF-8
 		const char *shown;     // in the line, where not the name
@@ -369,12 +384,21 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 		{"n\nl", nullptr, false, "n?l", nullptr, true},
 		{"e\x1b]0;pwned\x07\x7f", nullptr, false, "e?]0;pwned??", nullptr, true},
 		{C1, "LANG=C.UTF-8", true, "x?2J?y?z", nullptr, false},
-		{C1, nullptr, false, nullptr, nullptr, true},
+		{C1, nullptr, false, "x?2J?y?z", nullptr, true},
 		{"u\x1fv", nullptr, false, "u?v", nullptr, true},
 		{C1_ENDS, "LANG=C.UTF-8", true, "x?y?z", nullptr, false},
 		{BIDI, "LANG=C.UTF-8", true, "?a?b?c?d?e?f?g?h?i", nullptr, false},
-		{BIDI, nullptr, false, nullptr, nullptr, true},
+		{BIDI, nullptr, false, "?a?b?c?d?e?f?g?h?i", nullptr, true},
+		{HIDDEN, "LANG=C.UTF-8", true, HIDDEN_SHOWN, nullptr, false},
+		{HIDDEN, nullptr, false, HIDDEN_SHOWN, nullptr, true},
+		// Code page 1252 holds the soft hyphen; Shift_JIS does not.
+		{"s\u00adh", nullptr, false, "s?h", "s?h", false},
 		{NEIGHBOURS, "LANG=C.UTF-8", true, nullptr, nullptr, false},
+		{NEIGHBOURS, nullptr, false, nullptr, nullptr, true},
+		{ILL_FORMED, "LANG=C.UTF-8", true, "a?b?c??d???e???f????g??h", nullptr, true},
+		{ILL_FORMED, nullptr, false, nullptr, nullptr, true},
+		{SHIFT_JIS, "LANG=C.UTF-8", true, "?\\??", nullptr, true},
+		{SHIFT_JIS, nullptr, false, nullptr, nullptr, true},
 	};
 	for (const auto &v : victims) {
 		SCOPED_TRACE(std::string(v.name) + " " + (v.locale ? v.locale : ""));

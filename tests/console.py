@@ -31,14 +31,19 @@ BANNER = f"kovrin {VERSION}  Copyright (C) 2026 the kovrin developers"
 USAGE = "実行したい場所に移動して kovrin <実行するコマンド...>"
 FAILED = "でエラー"
 # Folder names beyond ASCII that the system's code page holds exactly, and
-# how the error line shows each: as it is, but where a UTF-8 system holds
-# C1 controls (CSI, NEL), the line separator and bidirectional controls,
-# each as "?", which no terminal takes for an escape or a line break, and
-# which turns nothing after it around.
-VICTIMS = {1252: [("mé", "mé")], 932: [("m表示", "m表示")],
+# how the error line shows each: as it is, but each control, format
+# character and separator as "?", which no terminal takes for an escape or
+# a line break, which turns nothing after it around, and which does not
+# hide between letters: the soft hyphen of code page 1252, and where a
+# UTF-8 system holds them C1 controls (CSI, NEL), the line separator,
+# bidirectional controls, the zero-width space and joiner, the word joiner
+# and the byte order mark.
+VICTIMS = {1252: [("mé", "mé"), ("s\u00adh", "s?h")],
+           932: [("m表示", "m表示")],
            65001: [("m한국어", "m한국어"),
                    ("x\u009b2J\u0085y\u2028z", "x?2J?y?z"),
-                   ("x\u202ey\u2066z\u061cw\u200fv", "x?y?z?w?v")]}[CODE_PAGE]
+                   ("x\u202ey\u2066z\u061cw\u200fv", "x?y?z?w?v"),
+                   ("a\u200bb\u200dc\u2060d\ufeffe", "a?b?c?d?e")]}[CODE_PAGE]
 
 failures = []
 

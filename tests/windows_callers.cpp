@@ -86,9 +86,9 @@ TEST(kovrin_windows, carries_its_version_block)
 
 // kovrin started by cmd.exe from a batch file, its path written with
 // quotes in ways that cmd.exe reads as one path and the runtime does not,
-// or followed by ";", "," or "=", at which cmd.exe ends the name and the
-// runtime does not: the command would be a piece of the path or hold the
-// name, or the usage would answer a line that holds a command.  Each is
+// or followed by ";", ",", "=" or "(", at which cmd.exe ends the name and
+// the runtime does not: the command would be a piece of the path or hold
+// the name, or the usage would answer a line that holds a command.  Each is
 // refused with one line; the whole path in one pair of quotes runs
 // exactly the command.
 TEST(kovrin_windows, runs_exactly_the_command_or_refuses_however_a_batch_file_quotes_its_path)
@@ -112,6 +112,7 @@ TEST(kovrin_windows, runs_exactly_the_command_or_refuses_however_a_batch_file_qu
 		{base + "\\bin\\kovrin.exe;echo hi", bad_character_error() + "status -1\r\n", -1},
 		{base + "\\bin\\kovrin.exe,echo hi", bad_character_error() + "status -1\r\n", -1},
 		{base + "\\bin\\kovrin.exe=echo hi", bad_character_error() + "status -1\r\n", -1},
+		{base + "\\bin\\kovrin.exe(echo A) ^& echo B", bad_character_error() + "status -1\r\n", -1},
 	};
 	char system_folder[MAX_PATH];
 	ASSERT_GT(GetSystemDirectoryA(system_folder, MAX_PATH), 0u);
@@ -132,12 +133,16 @@ TEST(kovrin_windows, runs_exactly_the_command_or_refuses_however_a_batch_file_qu
 // A caller that names kovrin by its path unquoted: CreateProcessW with
 // the application given and the line as written, as CreateProcess(NULL,
 // ...) starts it once its search has found the program, and as cmd.exe
-// starts it from a line where ";", "," or "=" ended the name.  The
+// starts it from a line where ";", ",", "=" or "(" ended the name.  The
 // runtime's split, which the probe shows given the same line, takes a
-// piece of the path or the name with the command for the program name:
-// each is refused before anything runs.  A quoted path, one without a
-// blank, and any name with the application given still run the command,
-// which the probe, as COMSPEC, shows once in each folder.
+// piece of the path or the name with the command for the program name,
+// or, after blanks before the path, an empty name and the pieces of the
+// path for the first arguments: each is refused before anything runs.  So
+// is a relative path that the caller found from its own working
+// directory, which is not kovrin's: the file name it ends in is all that
+// tells.  A quoted path, one without a blank, and any name with the
+// application given still run the command, which the probe, as COMSPEC,
+// shows once in each folder.
 TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_split_amiss)
 {
 	fixture fx("a/");
@@ -173,11 +178,18 @@ TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_spli
 		{plain, plain + ",echo hi", "[{B}\\bin\\kovrin.exe,echo][hi]", refused},
 		{plain, plain + "=echo hi", "[{B}\\bin\\kovrin.exe=echo][hi]", refused},
 		{plain, plain + ";echo", "[{B}\\bin\\kovrin.exe;echo]", refused},
+		{plain, plain + "(echo hi", "[{B}\\bin\\kovrin.exe(echo][hi]", refused},
+		{spaced, " " + spaced + " echo hi", "[][{B}\\e][y\\kovrin.exe][echo][hi]", refused},
+		{spaced, "\t " + spaced, "[][{B}\\e][y\\kovrin.exe]", refused},
+		{plain, " " + plain + ";echo hi", "[][{B}\\bin\\kovrin.exe;echo][hi]", refused},
+		{spaced, "e y\\kovrin.exe echo hi", "[e][y\\kovrin.exe][echo][hi]", refused},
+		{spaced, "x\\E Y\\KOVRIN echo hi", "[x\\E][Y\\KOVRIN][echo][hi]", refused},
 		{spaced, "\"" + spaced + "\" echo hi", "[{B}\\e y\\kovrin.exe][echo][hi]", ran},
 		{spaced, "\"" + spaced + "\"", "[{B}\\e y\\kovrin.exe]", usage},
 		{plain, plain + " echo hi", "[{B}\\bin\\kovrin.exe][echo][hi]", ran},
 		{plain, "foo echo hi", "[foo][echo][hi]", ran},
 		{spaced, "foo echo hi", "[foo][echo][hi]", ran},
+		{spaced, " echo hi", "[][echo][hi]", ran},
 	};
 	for (const auto &start : starts) {
 		SCOPED_TRACE(start.line);
@@ -198,6 +210,78 @@ TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_spli
 		EXPECT_EQ(s.out, with_line_ends(shown + "\n"));
 		EXPECT_EQ(r.out, start.out);
 		EXPECT_EQ(r.status, start.out == refused ? -1 : 0);
+	}
+}
+
+// The ways a user or a program starts kovrin every day, each of which
+// must run the command as typed, so that no refusal above grows into a
+// false one: from a batch file in a folder whose path has a blank, the
+// bare name that PATH finds in such a folder, relative paths, a short
+// (8.3) path, call, start, cmd /c, kovrin run by kovrin, the batch file's
+// own folder in quotes; and CreateProcessW with the application and the
+// arguments alone.  The probe, as COMSPEC, shows the command once in each
+// folder; kovrin run by kovrin goes through cmd.exe, and the inner one
+// runs cd in each folder at and below the outer one's.
+TEST(kovrin_windows, runs_the_command_as_typed_however_it_is_usually_started)
+{
+	fixture fx("a/");
+	const fs::path spaced = fx.base / "e y";
+	for (const fs::path &dir : {spaced, fx.base / "bin", fx.root}) {
+		fs::create_directories(dir);
+		fs::copy_file(kovrin_program(), dir / "kovrin.exe");
+	}
+	wchar_t short_form[MAX_PATH];
+	DWORD n = GetShortPathNameW(spaced.wstring().c_str(), short_form, MAX_PATH);
+	ASSERT_TRUE(n > 0 && n < MAX_PATH);
+	const std::string short_spaced = narrow(short_form, CP_ACP);
+	ASSERT_EQ(short_spaced.find(' '), std::string::npos) << short_spaced;
+	const char *path = getenv("PATH");
+	const std::string on_path =
+		"PATH=" + spaced.string() + ";" + (path != nullptr ? path : "");
+	const std::string ran = with_line_ends("[/c][echo][hi]\n[/c][echo][hi]\n");
+	const std::string nested =
+		cwd_lines({fx.root, fx.root / "a", fx.root / "a"});
+	const struct {
+		bool batch;       // a line of a batch file, else the whole line
+		std::string line;
+		bool through_cmd; // COMSPEC left as it is
+		std::string out;  // before the batch file's status line
+	} starts[] = {
+		{true, "kovrin echo hi", false, ran},
+		{true, ".\\kovrin echo hi", false, ran},
+		{true, "..\\bin\\kovrin.exe echo hi", false, ran},
+		{true, short_spaced + "\\kovrin.exe echo hi", false, ran},
+		{true, "call kovrin echo hi", false, ran},
+		{true, "start /wait /b kovrin echo hi", false, ran},
+		{true, "cmd /c \"kovrin echo hi\"", false, ran},
+		{true, "kovrin kovrin cd", true, nested},
+		{true, "\"%~dp0..\\bin\\kovrin.exe\" echo hi", false, ran},
+		{false, " echo hi", false, ran},
+		{false, "\t echo hi", false, ran},
+	};
+	char system_folder[MAX_PATH];
+	ASSERT_GT(GetSystemDirectoryA(system_folder, MAX_PATH), 0u);
+	for (const auto &start : starts) {
+		SCOPED_TRACE(start.line);
+		run_options opt;
+		opt.env = {on_path};
+		if (!start.through_cmd)
+			opt.env.push_back("COMSPEC=" + probe_program());
+		run_result r;
+		if (start.batch) {
+			fs::path batch = spaced / "start.bat";
+			std::ofstream(batch, std::ios::binary)
+				<< "@" << start.line << "\r\n@echo status %ERRORLEVEL%\r\n";
+			r = run_program(std::string(system_folder) + "\\cmd.exe",
+					{"/c", batch.string()}, fx.root.string(), opt);
+		} else {
+			opt.whole_line = start.line;
+			r = run_program((spaced / "kovrin.exe").string(), {},
+					fx.root.string(), opt);
+		}
+
+		EXPECT_EQ(r.out, start.out + (start.batch ? "status 0\r\n" : ""));
+		EXPECT_EQ(r.status, 0);
 	}
 }
 
@@ -354,11 +438,45 @@ TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
 		{0, L"k:\\e \"y\\kovrin.exe\" echo", {"k:\\e", "y\\kovrin.exe", "echo"}, true},
 		{0, L"k:\\t\\kovrin.exe \\..\\kovrin.exe echo", {"k:\\t\\kovrin.exe", "\\..\\kovrin.exe", "echo"},
 		 true, L"k:\\t\\kovrin.exe"},
-		// cmd.exe ends a command's name at ";", "," and "=" too, where
-		// the runtime does not: the command would begin inside the name.
+		// A caller that found the program from a working directory of
+		// its own: a longer run that ends in the module's file name,
+		// with or without ".exe", in any case, is enough.  A first word
+		// that names that file is the program's name, whatever follows.
+		{0, L"e y\\kovrin.exe echo hi", {"e", "y\\kovrin.exe", "echo", "hi"}, false},
+		{0, L"x\\E Y\\KOVRIN echo hi", {"x\\E", "Y\\KOVRIN", "echo", "hi"}, false},
+		{0, L"kv copy kovrin.exe", {"kv", "copy", "kovrin.exe"}, true},
+		{0, L"kv copy a\\kovrin.exe", {"kv", "copy", "a\\kovrin.exe"}, false},
+		{0, L"kovrin kovrin cd", {"kovrin", "kovrin", "cd"}, true},
+		{0, L"kovrin.EXE echo k:\\e y\\kovrin.exe", {"kovrin.EXE", "echo", "k:\\e", "y\\kovrin.exe"}, true},
+		{0, L".\\kovrin echo hi", {".\\kovrin", "echo", "hi"}, true},
+		{0, L"..\\bin\\kovrin.exe echo hi", {"..\\bin\\kovrin.exe", "echo", "hi"}, true},
+		{0, L"k:\\EY~1\\kovrin.exe kovrin cd", {"k:\\EY~1\\kovrin.exe", "kovrin", "cd"}, true},
+		// Blanks or tabs first: the runtime's program name is empty and
+		// every word is an argument, which a caller that gave the
+		// application and the arguments alone means; but where the
+		// words after the blanks would be refused as the line, the
+		// caller put them before the program's name.
+		{0, L" echo hi", {"", "echo", "hi"}, true},
+		{0, L"\t echo hi", {"", "echo", "hi"}, true},
+		{0, L" ", {""}, true},
+		{0, L" k:\\e y\\kovrin.exe echo hi", {"", "k:\\e", "y\\kovrin.exe", "echo", "hi"}, false},
+		{0, L"\t\tk:\\e y\\kovrin.exe", {"", "k:\\e", "y\\kovrin.exe"}, false},
+		{0, L"  e y\\KOVRIN echo", {"", "e", "y\\KOVRIN", "echo"}, false},
+		{0, L" k:\\t\\kovrin.exe;echo hi", {"", "k:\\t\\kovrin.exe;echo", "hi"}, false},
+		{0, L" \"k:\\e y\"\\kovrin.exe echo", {"", "k:\\e y\\kovrin.exe", "echo"}, false},
+		{0, L" k:\\e y\\kovrin.exe echo hi", {"", "k:\\e", "y\\kovrin.exe", "echo", "hi"}, false, nullptr},
+		{0, L" echo hi", {"", "echo", "hi"}, false, nullptr},
+		// cmd.exe ends a command's name at ";", ",", "=" and "(" too,
+		// where the runtime does not: the command would begin inside
+		// the name.
 		{0, L"k:\\t\\kovrin.exe;echo hi", {"k:\\t\\kovrin.exe;echo", "hi"}, false, L"k:\\t\\kovrin.exe"},
 		{0, L"k:\\t\\kovrin.exe,echo hi", {"k:\\t\\kovrin.exe,echo", "hi"}, false, L"k:\\t\\kovrin.exe"},
 		{0, L"k:\\t\\kovrin.exe=echo hi", {"k:\\t\\kovrin.exe=echo", "hi"}, false, L"k:\\t\\kovrin.exe"},
+		{0, L"k:\\t\\kovrin.exe(echo A) & echo B", {"k:\\t\\kovrin.exe(echo", "A)", "&", "echo", "B"},
+		 false, L"k:\\t\\kovrin.exe"},
+		{0, L"k:\\a(b\\kovrin.exe", {"k:\\a(b\\kovrin.exe"}, false, L"k:\\a(b\\kovrin.exe"},
+		{0, L"\"k:\\a (b)\\kovrin.exe\" echo", {"k:\\a (b)\\kovrin.exe", "echo"}, true,
+		 L"k:\\a (b)\\kovrin.exe"},
 		{0, L"kovrin;echo", {"kovrin;echo"}, false},
 		{0, L"k:\\a=b\\kovrin.exe", {"k:\\a=b\\kovrin.exe"}, false, L"k:\\a=b\\kovrin.exe"},
 		{0, L"\"k:\\a;b,c=d\\kovrin.exe\" echo", {"k:\\a;b,c=d\\kovrin.exe", "echo"}, true,

@@ -31,7 +31,9 @@ static bool codeset_is_utf8(const char *locale)
 
 // The locale's character set as POSIX finds it: LC_ALL, else LC_CTYPE,
 // else LANG, an empty value counting as unset.  Without a UTF-8 codeset
-// the texts stay the Shift_JIS bytes they are on Windows.
+// the texts stay the Shift_JIS bytes they are on Windows, and a name the
+// bytes the system holds, whose UTF-8 the terminal of a session without
+// a locale (cron, ssh, LC_ALL=C) most often reads all the same.
 static text_encoding locale_encoding()
 {
 	static const char *const vars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
@@ -40,14 +42,16 @@ static text_encoding locale_encoding()
 		const char *value = getenv(var);
 
 		if (value != nullptr && *value != '\0')
-			return codeset_is_utf8(value) ? ENCODING_UTF8
-						      : ENCODING_SHIFT_JIS;
+			return codeset_is_utf8(value)
+				       ? ENCODING_UTF8
+				       : ENCODING_SHIFT_JIS_RAW_NAME;
 	}
-	return ENCODING_SHIFT_JIS;
+	return ENCODING_SHIFT_JIS_RAW_NAME;
 }
 
 // The texts in the locale's encoding; names as the bytes they are, which is
-// what the terminal of such a locale shows them as too.
+// what the terminal of such a locale shows them as too, but for what
+// make_line shows as "?".
 // Flushed at once, so that a full disk or a closed standard output is
 // known while the status can still say so.
 int say(line_id line, const char *name)

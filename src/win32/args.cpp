@@ -59,15 +59,29 @@ static bool same_program(const wchar_t *path, int n, const wchar_t *module)
 	       CompareStringOrdinal(path, n, module, n, TRUE) == CSTR_EQUAL;
 }
 
+// The file name at the end of the len units at path: after its last "\",
+// "/" or drive colon.
+static const wchar_t *file_part(const wchar_t *path, size_t len)
+{
+	const wchar_t *file = path;
+
+	for (size_t i = 0; i < len; i++)
+		if (path[i] == L'\\' || path[i] == L'/' || path[i] == L':')
+			file = path + i + 1;
+	return file;
+}
+
 // Whether the len units at name, read as a caller's CreateProcess reads a
 // program's name, are module: made full from the working directory as
-// Windows makes it (with "/" as "\", "." and ".." taken away), or, with
-// no folder in it, as the name its search finds.  Static: two long paths
-// are more than a stack should hold for a check.
+// Windows makes it (with "/" as "\", "." and ".." taken away), or by the
+// file name it ends in, which is all that a caller's search, or a path
+// the caller made full from a working directory of its own, is sure to
+// share with the module's.  Static: two long paths are more than a stack
+// should hold for a check.
 static bool names_module(const wchar_t *name, size_t len, const wchar_t *module)
 {
 	static wchar_t text[LONG_PATH], full[LONG_PATH];
-	const wchar_t *file = module;
+	const wchar_t *file;
 	DWORD n;
 
 	if (len >= LONG_PATH)
@@ -77,30 +91,29 @@ static bool names_module(const wchar_t *name, size_t len, const wchar_t *module)
 	n = GetFullPathNameW(text, LONG_PATH, full, nullptr);
 	if (n > 0 && n < LONG_PATH && same_program(full, (int)n, module))
 		return true;
-	if (wcspbrk(text, L"\\/:") != nullptr)
-		return false;
-	for (const wchar_t *p = module; *p != L'\0'; p++)
-		if (*p == L'\\' || *p == L'/')
-			file = p + 1;
-	return same_program(text, (int)len, file);
+	file = file_part(text, len);
+	return same_program(file, (int)(text + len - file),
+			    file_part(module, wcslen(module)));
 }
 
 // Whether the unquoted program name from line to end is the one its
-// caller meant.  cmd.exe ends a command's name at ";", "," and "=" too,
-// and runs what follows as its arguments; the runtime goes on to the
+// caller meant.  cmd.exe ends a command's name at ";", ",", "=" and "("
+// too, and runs what follows as its arguments; the runtime goes on to the
 // blank.  A caller that did not quote kovrin's path, where the path holds
 // a blank or a tab (CreateProcess(NULL, ...) finds the program so), meant
 // the line up to a later blank or tab, or up to its end, and the runtime
 // split the path itself.  That is the case where such a longer run,
-// before any quote, names the module and the name itself does not; with
-// the module's path unknown (null), any longer run might.
+// before any quote, names the module and the name itself does not, even
+// where only their file names are the same: the caller may have found
+// the program from another working directory.  With the module's path
+// unknown (null), any longer run might.
 static bool whole_program_name(const wchar_t *line, const wchar_t *end,
 			       const wchar_t *module)
 {
 	const wchar_t *p;
 
 	for (p = line; p < end; p++)
-		if (*p == L';' || *p == L',' || *p == L'=')
+		if (*p == L';' || *p == L',' || *p == L'=' || *p == L'(')
 			return false;
 	if (module != nullptr && names_module(line, (size_t)(end - line), module))
 		return true;
@@ -115,6 +128,30 @@ static bool whole_program_name(const wchar_t *line, const wchar_t *end,
 		    names_module(line, (size_t)(p + 1 - line), module))
 			return false;
 	}
+	return true;
+}
+
+// Whether the program name at the start of line ends where every reader
+// of the line ends it (see after_program_name and whole_program_name),
+// leaving *end after it.  A line that begins with a blank or a tab has an
+// empty program name to the runtime, and the words after it are all
+// arguments: so a caller that gave the application and a line of
+// arguments alone starts it (" echo hi").  But a caller may have put
+// blanks before the program's name as well, and what follows them is
+// then read by the rules of a name, and refused where they refuse it.
+static bool clear_program_name(const wchar_t *line, const wchar_t **end,
+			       const wchar_t *module)
+{
+	const wchar_t *name = line;
+
+	while (*name == L' ' || *name == L'\t')
+		name++;
+	*end = after_program_name(name);
+	if (*end == nullptr ||
+	    (*name != L'"' && !whole_program_name(name, *end, module)))
+		return false;
+	if (name != line)
+		*end = line;
 	return true;
 }
 
@@ -212,10 +249,10 @@ static bool same_argument(const wchar_t **line, const char *arg)
 bool arguments_match(const wchar_t *line, const wchar_t *module, int argc,
 		     char **argv)
 {
-	const wchar_t *p = after_program_name(line);
+	const wchar_t *p;
 	int i;
 
-	if (p == nullptr || (*line != L'"' && !whole_program_name(line, p, module)))
+	if (!clear_program_name(line, &p, module))
 		return false;
 	for (i = 1;; i++) {
 		while (*p == L' ' || *p == L'\t')
@@ -233,7 +270,7 @@ bool arguments_match(const wchar_t *line, const wchar_t *module, int argc,
 // exact forms of the arguments the wide form splits into.  The program
 // name is never used, so it may hold any character; only a name whose end
 // is in doubt is refused: by a quote, by cmd.exe's separators, or because
-// the runtime split kovrin's own unquoted path.  GetModuleFileNameW fails
+// the runtime split kovrin's own unquoted path, blanks before it or not.  GetModuleFileNameW fails
 // or cuts the path short only in a process in trouble; the path is then
 // unknown, and every unquoted name followed by more is in doubt.
 bool arguments_are_exact(int argc, char **argv)

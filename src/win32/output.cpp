@@ -8,7 +8,10 @@
 // page gets the Shift_JIS texts, the only bytes that hold them and the ones
 // a Japanese system has always written, and the names in Shift_JIS too, so
 // that a line is in one encoding.  A character that encoding lacks shows
-// as "?", which no Windows name holds, never as a look-alike.
+// as "?", which no Windows name holds, never as a look-alike.  A console
+// line, made in UTF-8, shows as "?" all that make_line does in UTF-8; a
+// Shift_JIS line goes to a file or a pipe, never to a console, and only
+// its C0 controls and DEL are "?".
 
 #include <windows.h>
 

@@ -1,0 +1,183 @@
+// The table of characters a line shows as "?" against the Unicode
+// Character Database it was taken from, so that no range is missed or made
+// up by hand, and every code point through make_line against the table.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "messages.h"
+
+// Where Debian's unicode-data puts the database; the build may say
+// otherwise.
+#ifndef KOVRIN_UNICODE_DATA
+#define KOVRIN_UNICODE_DATA "/usr/share/unicode"
+#endif
+
+static const unsigned long LAST_CODE_POINT = 0x10ffff;
+
+static bool every_test_required()
+{
+	const char *all = getenv("KOVRIN_REQUIRE_ALL");
+
+	return all != nullptr && std::string(all) == "1";
+}
+
+// The categories of the table: controls, formats, and the line and
+// paragraph separators.
+static bool shown_category(const std::string &category)
+{
+	return category == "Cc" || category == "Cf" || category == "Zl" ||
+	       category == "Zp";
+}
+
+// The code points of those categories in UnicodeData.txt, as sorted ranges
+// that neither overlap nor touch.  A range of the file is two lines, its
+// "<..., First>" and its "<..., Last>", and every code point between them
+// has their category.
+static std::vector<code_range> ranges_in(std::istream &in)
+{
+	std::vector<code_range> out;
+	std::string line;
+	unsigned long first = 0;
+	bool in_range = false;
+
+	while (std::getline(in, line)) {
+		std::vector<std::string> field;
+		std::stringstream fields(line);
+		for (std::string f; std::getline(fields, f, ';');)
+			field.push_back(f);
+		if (field.size() < 3)
+			continue;
+		unsigned long c = std::stoul(field[0], nullptr, 16);
+		const std::string &name = field[1];
+		if (name.size() > 8 && name.compare(name.size() - 8, 8, ", First>") == 0) {
+			first = c;
+			in_range = true;
+			continue;
+		}
+		unsigned long from = c;
+		if (in_range && name.size() > 7 &&
+		    name.compare(name.size() - 7, 7, ", Last>") == 0)
+			from = first;
+		in_range = false;
+		if (!shown_category(field[2]))
+			continue;
+		if (!out.empty() && out.back().last + 1 == from)
+			out.back().last = c;
+		else
+			out.push_back({from, c});
+	}
+	return out;
+}
+
+static std::string listed(const std::vector<code_range> &ranges)
+{
+	std::ostringstream out;
+
+	out << std::hex;
+	for (const code_range &r : ranges)
+		out << "\n  " << r.first << ".." << r.last;
+	return out.str();
+}
+
+// The version the database's ReadMe.txt names: "for Version 15.0.0 of".
+static std::string version_in(std::istream &in)
+{
+	std::string text((std::istreambuf_iterator<char>(in)),
+			 std::istreambuf_iterator<char>());
+	size_t at = text.find("Version ");
+
+	if (at == std::string::npos)
+		return "";
+	at += 8;
+	return text.substr(at, text.find(' ', at) - at);
+}
+
+static std::string utf8_of(unsigned long c)
+{
+	std::string s;
+
+	if (c < 0x80) {
+		s += (char)c;
+	} else if (c < 0x800) {
+		s += (char)(0xc0 | c >> 6);
+		s += (char)(0x80 | (c & 0x3f));
+	} else if (c < 0x10000) {
+		s += (char)(0xe0 | c >> 12);
+		s += (char)(0x80 | (c >> 6 & 0x3f));
+		s += (char)(0x80 | (c & 0x3f));
+	} else {
+		s += (char)(0xf0 | c >> 18);
+		s += (char)(0x80 | (c >> 12 & 0x3f));
+		s += (char)(0x80 | (c >> 6 & 0x3f));
+		s += (char)(0x80 | (c & 0x3f));
+	}
+	return s;
+}
+
+// The name as a line in encoding shows it, between `_chdir("` and `")`.
+static std::string shown(const std::string &name, text_encoding encoding)
+{
+	char line[LINE_BUFFER];
+	size_t n = make_line(line, sizeof line, LINE_CHDIR, name.c_str(), encoding);
+	std::string s(line, n);
+	size_t open = s.find("(\"");
+	size_t close = s.rfind("\")");
+
+	if (open == std::string::npos || close == std::string::npos || close < open)
+		return "no name in " + s;
+	return s.substr(open + 2, close - open - 2);
+}
+
+TEST(kovrin, shows_as_a_mark_exactly_the_controls_formats_and_separators_of_its_unicode)
+{
+	const std::string dir = KOVRIN_UNICODE_DATA;
+	std::ifstream data(dir + "/UnicodeData.txt");
+	std::ifstream readme(dir + "/ReadMe.txt");
+	if (!data || !readme) {
+		if (every_test_required())
+			FAIL() << "no Unicode Character Database in " << dir
+			       << " (Debian's unicode-data)";
+		GTEST_SKIP() << "no Unicode Character Database in " << dir;
+	}
+	ASSERT_EQ(version_in(readme), SHOWN_AS_MARK_UNICODE)
+		<< "the table names another version than " << dir << " holds";
+	std::vector<code_range> want = ranges_in(data);
+	std::vector<code_range> have(SHOWN_AS_MARK, SHOWN_AS_MARK + SHOWN_AS_MARK_RANGES);
+
+	ASSERT_EQ(listed(have), listed(want));
+
+	// Each code point, surrogates aside, alone in a name: a "?" in a
+	// UTF-8 line and in the POSIX build's Shift_JIS line exactly where
+	// the database says; in Windows' Shift_JIS line only where it is one
+	// byte.
+	size_t next = 0;
+	int wrong = 0;
+	for (unsigned long c = 1; c <= LAST_CODE_POINT && wrong < 10; c++) {
+		if (c >= 0xd800 && c <= 0xdfff)
+			continue;
+		while (next < want.size() && want[next].last < c)
+			next++;
+		bool mark = next < want.size() && want[next].first <= c;
+		std::string name = utf8_of(c);
+		std::string as_mark = mark ? "?" : name;
+		std::string as_byte = mark && c < 0x80 ? "?" : name;
+		std::ostringstream at;
+		at << "U+" << std::hex << c;
+		SCOPED_TRACE(at.str());
+		std::string utf8 = shown(name, ENCODING_UTF8);
+		std::string raw = shown(name, ENCODING_SHIFT_JIS_RAW_NAME);
+		std::string shift_jis = shown(name, ENCODING_SHIFT_JIS);
+		EXPECT_EQ(utf8, as_mark);
+		EXPECT_EQ(raw, as_mark);
+		EXPECT_EQ(shift_jis, as_byte);
+		if (utf8 != as_mark || raw != as_mark || shift_jis != as_byte)
+			wrong++;
+	}
+	EXPECT_EQ(wrong, 0) << "code points shown wrong; the sweep stops at 10";
+}
