@@ -1,6 +1,7 @@
 # Installation and packages.  On POSIX the usual tree (bin, the manual
 # pages, the documentation folder); on Windows one flat folder, as a ZIP
-# user expects: kovrin.exe with its READMEs and licence.
+# user expects: kovrin.exe with its READMEs, its manual as plain text and
+# its licence.
 #
 # The packages are reproducible: CPack takes every time in them from
 # SOURCE_DATE_EPOCH, which scripts/release.sh sets to the last commit's.
@@ -21,6 +22,35 @@ if(WIN32)
 	install(TARGETS kovrin RUNTIME DESTINATION .)
 	install(FILES README.md README.ja.md DESTINATION .)
 	install(FILES LICENSE DESTINATION . RENAME LICENSE.txt)
+
+	# Windows has no man: the manual goes with the program as the text
+	# mandoc renders, its overstrikes and tabs taken out by col.  A build
+	# without mandoc installs no manual; the ZIP test says so.
+	find_program(KOVRIN_MANDOC NAMES mandoc)
+	find_program(KOVRIN_COL NAMES col)
+	if(KOVRIN_MANDOC AND KOVRIN_COL)
+		set(texts)
+		foreach(lang IN ITEMS en ja)
+			if(lang STREQUAL en)
+				set(src man/kovrin.1.in)
+				set(text kovrin.txt)
+			else()
+				set(src man/kovrin.${lang}.1.in)
+				set(text kovrin.${lang}.txt)
+			endif()
+			set(page ${PROJECT_BINARY_DIR}/man/kovrin.${lang}.1.utf8)
+			set(text ${PROJECT_BINARY_DIR}/man/${text})
+			configure_file(${src} ${page} @ONLY)
+			add_custom_command(OUTPUT ${text}
+				COMMAND sh -c "LC_ALL=C.UTF-8 \"$0\" -T utf8 \"$1\" | \"$2\" -bx >\"$3\""
+					${KOVRIN_MANDOC} ${page} ${KOVRIN_COL} ${text}
+				DEPENDS ${page}
+				VERBATIM)
+			list(APPEND texts ${text})
+		endforeach()
+		add_custom_target(manual_text ALL DEPENDS ${texts})
+		install(FILES ${texts} DESTINATION . OPTIONAL)
+	endif()
 else()
 	find_program(KOVRIN_GZIP NAMES gzip REQUIRED)
 	# Compressed as Debian's policy has it, for the .deb and the tarball

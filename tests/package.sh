@@ -80,7 +80,8 @@ zip)
 	[ -f "$zip" ] || fail "no $zip"
 	mkdir "$work/unzipped"
 	(cd "$work/unzipped" && cmake -E tar xf "$zip")
-	has_files "$work/unzipped" kovrin.exe README.md README.ja.md LICENSE.txt
+	has_files "$work/unzipped" kovrin.exe README.md README.ja.md LICENSE.txt \
+		kovrin.txt kovrin.ja.txt
 	(cd "$work" && WINEPREFIX=$build/wineprefix \
 		sh "$here/../cmake/wine-run.sh" "$work/unzipped/kovrin.exe" >"$work/got"
 	 echo $? >"$work/rc")
