@@ -42,7 +42,7 @@ if(WIN32)
 			set(text ${PROJECT_BINARY_DIR}/man/${text})
 			configure_file(${src} ${page} @ONLY)
 			add_custom_command(OUTPUT ${text}
-				COMMAND sh -c "LC_ALL=C.UTF-8 \"$0\" -T utf8 \"$1\" | \"$2\" -bx >\"$3\""
+				COMMAND sh -c "export LC_ALL=C.UTF-8; \"$0\" -T utf8 \"$1\" | \"$2\" -bx >\"$3\""
 					${KOVRIN_MANDOC} ${page} ${KOVRIN_COL} ${text}
 				DEPENDS ${page}
 				VERBATIM)
