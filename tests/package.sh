@@ -18,13 +18,13 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The banner and usage line, Shift_JIS bytes, with the platform's line end.
+# The banner and usage line, Shift_JIS bytes made by iconv from the text,
+# with the platform's line end.
 expected() {
 	printf "kovrin %s  Copyright (C) 2026 the kovrin developers$1" "$version"
-	printf '\216\300\215\163\202\265\202\275\202\242\217\352\217\212\202\311'
-	printf '\210\332\223\256\202\265\202\304 kovrin <'
-	printf '\216\300\215\163\202\267\202\351\203\122\203\175\203\223\203\150'
-	printf "...>$1"
+	printf '%s' '実行したい場所に移動して kovrin <実行するコマンド...>' |
+		iconv -f UTF-8 -t CP932 || fail "iconv has no CP932"
+	printf "$1"
 }
 
 # Runs an installed kovrin without arguments, outside a UTF-8 locale.
