@@ -71,10 +71,10 @@ list_step list_next(list_handle list, list_entry *entry)
 	return STEP_ENTRY;
 }
 
-// A folder the user may not read
-// is passed over, and one the command removed holds nothing; any other
-// failure to open the listing (no descriptor or memory left, a disk that
-// fails) would pass over its subfolders unseen.
+// A folder the user may not read is passed over, and one the command
+// removed holds nothing; any other failure to open the listing (no
+// descriptor or memory left, a disk that fails) would pass over its
+// subfolders unseen.
 list_step list_open(list_handle *list, list_entry *entry)
 {
 	DIR *dir;

@@ -11,6 +11,10 @@
 #include "layer.h"
 #include "platform.h"
 
+// Every name of the working directory, with a dot in it or not, as "*"
+// matches; the walk's listing and the look-up of a folder alike.
+static const wchar_t ALL_NAMES[] = L"*.*";
+
 int listing_read(HANDLE dir, bool first, const wchar_t *name,
 		 unsigned long long *index)
 {
@@ -103,14 +107,13 @@ static list_step unopened(DWORD error)
 	}
 }
 
-// "*.*" matches every name, with a dot in it or not, as "*" does.
 list_step list_open(list_handle *list, list_entry *entry)
 {
 	WIN32_FIND_DATAW found;
 	HANDLE h;
 
 	*list = nullptr;
-	h = FindFirstFileW(L"*.*", &found);
+	h = FindFirstFileW(ALL_NAMES, &found);
 	if (h == INVALID_HANDLE_VALUE)
 		return unopened(GetLastError());
 	copy_entry(&found, entry);
@@ -134,13 +137,13 @@ void list_close(list_handle list)
 	FindClose(static_cast<HANDLE>(list));
 }
 
-// Read through "*.*" as the walk's own listing is, never by name: Windows
+// Read through ALL_NAMES as the walk's own listing is, never by name: Windows
 // would match a name case-blind, a long one by its short name, and fail
 // on a path over the limit as if nothing were there.
 bool lists_folder(const wchar_t *name)
 {
 	WIN32_FIND_DATAW found;
-	HANDLE h = FindFirstFileW(L"*.*", &found);
+	HANDLE h = FindFirstFileW(ALL_NAMES, &found);
 	bool seen = false;
 
 	if (h == INVALID_HANDLE_VALUE) {
