@@ -76,17 +76,17 @@ static constexpr line_row LINES[] = {
 	  "ディレクトリの一覧を最後まで読めません\n"}},
 };
 
-// Whether LINES holds exactly one row for each line, at its index.
+// Whether each row of LINES stands at the index of its line.
 static constexpr bool rows_in_order()
 {
-	size_t rows = sizeof LINES / sizeof LINES[0];
-
-	for (size_t i = 0; i < rows; i++)
+	for (size_t i = 0; i < sizeof LINES / sizeof LINES[0]; i++)
 		if (LINES[i].line != (line_id)i)
 			return false;
-	return rows == LINE_COUNT;
+	return true;
 }
-static_assert(rows_in_order(), "LINES has one row for each line_id, in its order");
+static_assert(sizeof LINES / sizeof LINES[0] == LINE_COUNT,
+	      "LINES has a row for each line_id");
+static_assert(rows_in_order(), "LINES has its rows in the order of line_id");
 
 const char *line_name(line_id line)
 {
