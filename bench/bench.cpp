@@ -25,6 +25,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -242,7 +243,9 @@ struct watch {
 // Runs argv with a command that reads the running program's own /proc
 // files with shell builtins alone, so that it adds no process of its own:
 // $PPID is the program, waiting for its command; the second-last field
-// of its syscall file is its stack pointer, and the first field of its schedstat
+// of its syscall file is its stack pointer once it sleeps in that wait (the
+// file says "running" until then, as it may under load, so the command
+// reads it again until it does), and the first field of its schedstat
 // file, read at the last directory, is the time it has spent on a CPU
 // itself, in nanoseconds, without that of its commands: what the walk's own
 // work costs, which the noise of wall times cannot hide.  Its status file
@@ -259,7 +262,8 @@ static watch watch_run(std::vector<std::string> argv, const fs::path &root,
 	// kovrin takes 259 bytes of command line: the folder goes in $W.
 	setenv("W", dir.c_str(), 1);
 	std::string cmd =
-		"read -r l </proc/$PPID/syscall;echo \"$l\">>$W/sp.log;"
+		"while read -r l </proc/$PPID/syscall&&[ \"$l\" = running ];do :;done;"
+		"echo \"$l\">>$W/sp.log;"
 		"read -r l </proc/$PPID/schedstat;echo \"$l\">$W/cpu;"
 		"while read -r k v u;do case $k in VmHWM:)echo $v>$W/hwm;;"
 		"VmRSS:)echo $v>>$W/rss;;esac;done </proc/$PPID/status";
@@ -273,10 +277,12 @@ static watch watch_run(std::vector<std::string> argv, const fs::path &root,
 		w.rss_kb = std::max(w.rss_kb, kb);
 	std::istringstream lines(slurp(sp_log));
 	std::string line;
-	// Only samples taken in the same system call as the first compare:
-	// the walk waits in wait4 for its command, a few frames below a level.
-	unsigned long first = 0, lowest = 0;
-	std::string call;
+	// Only samples taken in the same system call compare: the one the walk
+	// waits in for its command (wait4), a few frames below each level, is
+	// the one most samples were taken in, whichever came first.  The stack
+	// grows down, so the first level's wait is the highest pointer of that
+	// call and the deepest level's the lowest.
+	std::map<std::string, std::vector<unsigned long>> by_call;
 	while (std::getline(lines, line)) {
 		std::vector<std::string> f;
 		std::istringstream words(line);
@@ -284,17 +290,17 @@ static watch watch_run(std::vector<std::string> argv, const fs::path &root,
 			f.push_back(x);
 		if (f.size() != 9)
 			continue; // not blocked in a system call, or not permitted
-		if (call.empty())
-			call = f[0];
-		if (f[0] != call)
-			continue;
-		unsigned long sp = std::stoul(f[f.size() - 2], nullptr, 16);
-		if (first == 0)
-			first = lowest = sp;
-		lowest = std::min(lowest, sp);
+		by_call[f[0]].push_back(
+			std::stoul(f[f.size() - 2], nullptr, 16));
 	}
-	if (first != 0)
-		w.stack_bytes = (long)(first - lowest);
+	const std::vector<unsigned long> *wait = nullptr;
+	for (const auto &c : by_call)
+		if (!wait || c.second.size() > wait->size())
+			wait = &c.second;
+	if (wait) {
+		auto range = std::minmax_element(wait->begin(), wait->end());
+		w.stack_bytes = (long)(*range.second - *range.first);
+	}
 
 	std::string ns = slurp(cpu);
 	if (!ns.empty())

@@ -89,7 +89,7 @@ static int list_with_getdents(char (*names)[NAME_SIZE])
 	return n;
 }
 
-static void walk(const char *dir) // NOLINT(misc-no-recursion)
+static void walk(const char *dir) // NOLINT(misc-no-recursion): one level a folder, as deep as a path fits
 {
 	char saved[NAME_SIZE], entered[NAME_SIZE];
 	char names[MAX_CHILDREN][NAME_SIZE];

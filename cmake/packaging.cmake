@@ -8,6 +8,12 @@
 
 include(GNUInstallDirs)
 
+# Installing, and so CPack, takes what the build made and builds nothing:
+# the package test runs cpack in a build folder whose programs other tests
+# of the same run are using, and a build there would relink them under
+# those tests.  The build comes first (cmake --build, or the workflow).
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 # Debian's package where Debian's are made, Linux; elsewhere, as from the
 # static build, a tarball.
 if(NOT WIN32 AND NOT KOVRIN_STATIC AND CMAKE_SYSTEM_NAME STREQUAL "Linux")

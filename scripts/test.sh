@@ -17,6 +17,10 @@
 # makes any of that a failure.
 set -eu
 cd "$(dirname "$0")/.."
+# The test presets fix no number of tests at once: as many as the machine
+# has processors, unless the caller chose.
+CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(getconf _NPROCESSORS_ONLN)}
+export CTEST_PARALLEL_LEVEL
 
 have() { command -v "$1" >/dev/null 2>&1; }
 # A banner that nobody can miss in a long log.

@@ -373,6 +373,15 @@ void empty_folder(const std::wstring &dir)
 	FindClose(h);
 }
 
+// The interpreter's switches as the probe shows them, the one place the
+// cases spell them.
+static const char INTERPRETER_SWITCHES[] = "[/c]";
+
+std::string interpreter_ran(const std::string &words)
+{
+	return INTERPRETER_SWITCHES + words + "\n";
+}
+
 int visits_in(const std::wstring &dir)
 {
 	std::ifstream in(std::filesystem::path(dir + L"visits"));

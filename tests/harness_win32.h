@@ -25,6 +25,11 @@ std::string to_utf8(const std::wstring &w);
 std::string utf8_path(const std::string &native);
 std::string utf8_program();
 
+// What the probe, as the interpreter, shows of one run: the switches
+// kovrin hands the interpreter before the line (only "/c", as the C
+// runtime's system() does), then the words, each in brackets, given here.
+std::string interpreter_ran(const std::string &words);
+
 // A row of a table for code page code_page, 0 for any, or NOT_UTF8 for
 // any but UTF-8, which holds every name exactly.
 enum { NOT_UTF8 = 1 };

@@ -167,9 +167,11 @@ TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_spli
 	std::replace(slashed_base.begin(), slashed_base.end(), '\\', '/');
 	const std::string slashed = slashed_base + "/e y/kovrin.exe";
 	const std::string refused = bad_character_error();
-	const std::string ran = with_line_ends("[/c][echo][hi]\n[/c][echo][hi]\n");
-	const std::string ran_old = with_line_ends("[/c][echo][..\\old\\kovrin-1.0.exe]\n"
-						   "[/c][echo][..\\old\\kovrin-1.0.exe]\n");
+	const std::string ran = with_line_ends(interpreter_ran("[echo][hi]") +
+					       interpreter_ran("[echo][hi]"));
+	const std::string ran_old =
+		with_line_ends(interpreter_ran("[echo][..\\old\\kovrin-1.0.exe]") +
+			       interpreter_ran("[echo][..\\old\\kovrin-1.0.exe]"));
 	// The banner and usage, as kovrin started the usual way prints them.
 	const std::string usage = run_program(kovrin_program(), {}, fx.root.string()).out;
 	ASSERT_NE(usage.find(usage_line()), std::string::npos) << usage;
@@ -262,7 +264,8 @@ TEST(kovrin_windows, runs_the_command_as_typed_however_it_is_usually_started)
 	const char *path = getenv("PATH");
 	const std::string on_path =
 		"PATH=" + spaced.string() + ";" + (path != nullptr ? path : "");
-	const std::string ran = with_line_ends("[/c][echo][hi]\n[/c][echo][hi]\n");
+	const std::string ran = with_line_ends(interpreter_ran("[echo][hi]") +
+					       interpreter_ran("[echo][hi]"));
 	const std::string nested =
 		cwd_lines({fx.root, fx.root / "a", fx.root / "a"});
 	const struct {
@@ -281,8 +284,8 @@ TEST(kovrin_windows, runs_the_command_as_typed_however_it_is_usually_started)
 		{true, "kovrin kovrin cd", true, nested},
 		{true, "\"%~dp0..\\bin\\kovrin.exe\" echo hi", false, ran},
 		{true, "kovrin-1.0 echo hi ..\\old\\kovrin-1.0.exe", false,
-		 with_line_ends("[/c][echo][hi][..\\old\\kovrin-1.0.exe]\n"
-				"[/c][echo][hi][..\\old\\kovrin-1.0.exe]\n")},
+		 with_line_ends(interpreter_ran("[echo][hi][..\\old\\kovrin-1.0.exe]") +
+				interpreter_ran("[echo][hi][..\\old\\kovrin-1.0.exe]"))},
 		{false, " echo hi", false, ran},
 		{false, "\t echo hi", false, ran},
 	};
@@ -322,9 +325,9 @@ TEST(kovrin_windows, runs_exact_command_lines_however_they_are_quoted)
 		const char *line, *shown;
 	} lines[] = {
 		{"echo \"a\"\"b c\" x\\\"y \"p q\\\\\" r\\\\s e\"\"f",
-		 "[/c][echo][ab c xy][p][q\\][r\\\\s][ef]\n"},
+		 "[echo][ab c xy][p][q\\][r\\\\s][ef]"},
 		{"echo \"\"\"\" \"\" \\\\\\\"z \"a\"\"\" b",
-		 "[/c][echo][  \"z a][b]\n"},
+		 "[echo][  \"z a][b]"},
 	};
 	for (const auto &l : lines) {
 		SCOPED_TRACE(l.line);
@@ -335,7 +338,7 @@ TEST(kovrin_windows, runs_exact_command_lines_however_they_are_quoted)
 
 		run_result r = run_program(kovrin_program(), {}, fx.root.string(), opt);
 
-		EXPECT_EQ(r.out, with_line_ends(l.shown));
+		EXPECT_EQ(r.out, with_line_ends(interpreter_ran(l.shown)));
 		EXPECT_EQ(r.status, 0);
 	}
 }

@@ -67,8 +67,8 @@ TEST(kovrin_windows, hands_the_command_line_to_the_interpreter_comspec_names)
 		run_result r = run_program(kovrin_program(), {"echo", "a", "b"},
 					   fx.root.string(), opt);
 
-		EXPECT_EQ(r.out, with_line_ends("[/c][echo][a][b]\n[/c][echo][a][b]\n"
-						"[/c][echo][a][b]\n"));
+		const std::string ran = interpreter_ran("[echo][a][b]");
+		EXPECT_EQ(r.out, with_line_ends(ran + ran + ran));
 		EXPECT_EQ(r.status, 0);
 	}
 	if (share.host.empty())
@@ -159,7 +159,7 @@ TEST(kovrin_windows, runs_the_commands_with_cmd_where_comspec_is_unset_or_unusab
 // directory, which is every folder of the walk, or from the current
 // drive: it is not used, and a cmd.exe planted in the tree never runs in
 // place of the interpreter.  The planted one is the probe, which would
-// show "[/c]" and the line.
+// show the switches and the line.
 TEST(kovrin_windows, never_runs_a_cmd_exe_planted_in_the_tree_whatever_comspec_says)
 {
 	fixture fx("a/");
