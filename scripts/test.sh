@@ -17,10 +17,11 @@
 # makes any of that a failure.
 set -eu
 cd "$(dirname "$0")/.."
-# The test presets fix no number of tests at once: as many as the machine
-# has processors, unless the caller chose.
+# The presets fix no number of jobs: the builds compile, and the tests run,
+# as many at once as the machine has processors, unless the caller chose.
 CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(getconf _NPROCESSORS_ONLN)}
-export CTEST_PARALLEL_LEVEL
+CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$CTEST_PARALLEL_LEVEL}
+export CTEST_PARALLEL_LEVEL CMAKE_BUILD_PARALLEL_LEVEL
 
 have() { command -v "$1" >/dev/null 2>&1; }
 # A banner that nobody can miss in a long log.
