@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -98,6 +103,36 @@ static std::string version_in(std::istream &in)
 	return text.substr(at, text.find(' ', at) - at);
 }
 
+// The sweep of every code point below takes two seconds, ten or so under
+// the sanitizers: far less than this, and far less than the suite's own
+// timeout of 300, which would end a search of the table that never ends
+// without a word of why.
+enum { SWEEP_SECONDS = 60 };
+
+static char overran[160];
+
+static void sweep_overran(int)
+{
+	(void)write(STDERR_FILENO, overran, strlen(overran));
+	_exit(1);
+}
+
+// Ends the test with a line that says why, where the sweep runs longer
+// than SWEEP_SECONDS: a search of the table that goes round for ever.
+static void bound_the_sweep()
+{
+	struct sigaction on_alarm = {};
+
+	snprintf(overran, sizeof overran,
+		 "the sweep of every code point through make_line did not end "
+		 "in %d s, many times what it takes: a search of the table of "
+		 "marks that goes round\n",
+		 SWEEP_SECONDS);
+	on_alarm.sa_handler = sweep_overran;
+	sigaction(SIGALRM, &on_alarm, nullptr);
+	alarm(SWEEP_SECONDS);
+}
+
 static std::string utf8_of(unsigned long c)
 {
 	std::string s;
@@ -158,6 +193,7 @@ TEST(kovrin, shows_as_a_mark_exactly_the_controls_formats_and_separators_of_its_
 	// byte.
 	size_t next = 0;
 	int wrong = 0;
+	bound_the_sweep();
 	for (unsigned long c = 1; c <= LAST_CODE_POINT && wrong < 10; c++) {
 		if (c >= 0xd800 && c <= 0xdfff)
 			continue;
@@ -179,5 +215,6 @@ TEST(kovrin, shows_as_a_mark_exactly_the_controls_formats_and_separators_of_its_
 		if (utf8 != as_mark || raw != as_mark || shift_jis != as_byte)
 			wrong++;
 	}
+	alarm(0);
 	EXPECT_EQ(wrong, 0) << "code points shown wrong; the sweep stops at 10";
 }
