@@ -1,7 +1,7 @@
 // The walk on Windows: the way back by the saved path, proved by the
-// folder's identity; a start folder read by its short form; and a folder
+// folder's identity; a start folder read by its short form; a folder
 // entered by its short name that cannot be entered, which is no folder
-// that is gone.
+// that is gone; and one replaced by a name of another case, which is.
 
 #include <gtest/gtest.h>
 
