@@ -34,7 +34,9 @@ set -u
 run=$1
 exe=$2
 mode=${3:-names}
-# Each mode has a sandbox drive of its own, so that both can run at once.
+# Each mode has a sandbox drive of its own, so that they can run at once,
+# but for loops and emptied, which share W: and which ctest runs one after
+# the other; volumes has a prefix of its own.
 case $mode in
 names) drive=u ;;
 links) drive=t ;;
@@ -153,7 +155,9 @@ if [ "$mode" = emptied ]; then
 	[ "$status" -eq 0 ] || { echo "status $status, not 0"; failed=1; }
 	printf 'W:\\\r\nW:\\a\r\n' >"$out.want"
 	cmp -s "$out" "$out.want" || { echo "output:"; od -c "$out" | head; failed=1; }
-	[ ! -e "$sandbox/a" ] && [ ! -e "$sandbox/b" ] || { echo "a or b is still there"; failed=1; }
+	if [ -e "$sandbox/a" ] || [ -e "$sandbox/b" ]; then
+		echo "a or b is still there"; failed=1
+	fi
 	rm -rf "$out" "$out.want" "${sandbox:?}"/*
 	exit "$failed"
 fi

@@ -187,12 +187,6 @@ TEST(kovrin_posix, goes_on_after_a_command_removes_the_folder_it_ran_in_or_one_a
 	}
 }
 
-// A bind mount shows a folder a second time, with its own device and
-// inode: one of the start, of a folder between or of the very folder the
-// mount point lies in, below itself, is a folder on the way down, met
-// again, and is passed over; one of a folder beside it is another way to
-// that folder, and walked as such.  Each in a mount namespace of its own,
-// where only root may mount.
 static const char UNSHARE[] = "/usr/bin/unshare";
 // $0 is mounted at $1, and kovrin ($3) runs in $2 below the mount.
 static const char BIND_SCRIPT[] = "mount --bind \"$0\" \"$1\" && cd \"$2\" && "
@@ -210,6 +204,12 @@ static bool mounts_to_be_had()
 	return geteuid() == 0 && tried.status == 0;
 }
 
+// A bind mount shows a folder a second time, with its own device and
+// inode: one of the start, of a folder between or of the very folder the
+// mount point lies in, below itself, is a folder on the way down, met
+// again, and is passed over; one of a folder beside it is another way to
+// that folder, and walked as such.  Each in a mount namespace of its own,
+// where only root may mount.
 TEST(kovrin_posix, walks_no_folder_twice_through_a_bind_mount_back_up)
 {
 	static const struct {

@@ -109,7 +109,10 @@ static std::string version_in(std::istream &in)
 // without a word of why.
 enum { SWEEP_SECONDS = 60 };
 
-static char overran[160];
+// The line that says so, made before the sweep: the handler only writes
+// it.  Room for its words and the number.
+enum { OVERRAN_LINE = 160 };
+static char overran[OVERRAN_LINE];
 
 static void sweep_overran(int)
 {
