@@ -395,7 +395,7 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 	static const char SHIFT_JIS[] = "\x95\x5c\x8e\xa6"; // 表示
 	static const struct {
 		const char *name;      // UTF-8, where not posix_only
-		const char *locale;    // LANG for the run, or null
+		const char *locale;    // the locale for the run, or null
 		bool utf8_line;        // the POSIX build writes UTF-8
 		const char *shown;     // in the line, where not the name
 		const char *western;   // there on code page 1252, in Shift_JIS
@@ -414,6 +414,7 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 		{C1_ENDS, "LANG=C.UTF-8", true, "x?y?z", nullptr, false},
 		{BIDI, "LANG=C.UTF-8", true, "?a?b?c?d?e?f?g?h?i", nullptr, false},
 		{BIDI, nullptr, false, "?a?b?c?d?e?f?g?h?i", nullptr, true},
+		{"x\u202ey", "LC_ALL=C", false, "x?y", nullptr, true},
 		{HIDDEN, "LANG=C.UTF-8", true, HIDDEN_SHOWN, nullptr, false},
 		{HIDDEN, nullptr, false, HIDDEN_SHOWN, nullptr, true},
 		// Code page 1252 holds the soft hyphen; Shift_JIS does not.

@@ -18,16 +18,48 @@
 # folder beside them: a folder on the way down is walked once, and the
 # one beside through each way to it, with status 0.
 #   host_names.sh WINE-RUN.SH KOVRIN.EXE loops
+# With "emptied", a drive's root holds a and b, and the command in a has
+# the host remove both, which no Windows call can while a program stands
+# in a: the root then lists nothing at all, not even "." and "..", and b
+# is a folder that is gone, passed over with status 0.
+#   host_names.sh WINE-RUN.SH KOVRIN.EXE emptied
+# With "volumes", as root in a mount namespace of its own and a prefix of
+# its own made there: two tmpfs mounts are drives X: and Y:, each with a
+# serial number of its own, and a folder on each has inode 2, the file
+# index Wine gives it.  A host link from the one on X: leads to the one
+# on Y:, which is another folder, walked with status 0.  Without the
+# namespace it says so and ends with 77, a test skipped.
+#   host_names.sh WINE-RUN.SH KOVRIN.EXE volumes
 set -u
 run=$1
 exe=$2
 mode=${3:-names}
-# Each mode has a sandbox drive of its own, so that both can run at once.
+# Each mode has a sandbox drive of its own, so that they can run at once,
+# but for loops and emptied, which share W: and which ctest runs one after
+# the other; volumes has a prefix of its own.
 case $mode in
 names) drive=u ;;
 links) drive=t ;;
 *) drive=w ;;
 esac
+if [ "$mode" = volumes ] && [ -z "${KOVRIN_IN_NAMESPACE:-}" ]; then
+	# The prefix's server and services must see the mounts too, so the
+	# whole of it is made inside the namespace, on a tmpfs of its own.
+	if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
+		echo "skipped: no mount namespace of its own to be had here (unshare -m as root)"
+		exit 77
+	fi
+	KOVRIN_IN_NAMESPACE=1 exec unshare -m sh "$0" "$@"
+fi
+if [ "$mode" = volumes ]; then
+	top=$(mktemp -d "${TMPDIR:-/tmp}/kovrin-volumes.XXXXXX")
+	if ! { mount -t tmpfs kovrin "$top" && mkdir "$top/x" "$top/y" &&
+		mount -t tmpfs kovrin "$top/x" && mount -t tmpfs kovrin "$top/y"; }; then
+		echo "no tmpfs mounts in the namespace"; exit 1
+	fi
+	WINEPREFIX=$top/prefix
+	export WINEPREFIX
+fi
 prefix=${WINEPREFIX:-$(cd "$(dirname "$exe")" && pwd)/wineprefix}
 bin=$(cd "$(dirname "$exe")" && pwd)
 sandbox=$prefix/sandbox/$drive
@@ -107,6 +139,54 @@ if [ "$mode" = loops ]; then
 	ln -s ../c "$sandbox/t/a/side"
 	walk 0 "" .=1 a=1 a/b=1 c=2
 	rm -rf "$sandbox/t" "$sandbox/out" "$sandbox/want"
+	exit "$failed"
+fi
+
+if [ "$mode" = emptied ]; then
+	echo "root emptied by the host while the command runs in a: b passed over"
+	rm -rf "${sandbox:?}"/*
+	mkdir "$sandbox/a" "$sandbox/b" && : >"$sandbox/a/go"
+	# The output goes outside the drive, whose root must end up empty.
+	out=$(mktemp "${TMPDIR:-/tmp}/kovrin-emptied.XXXXXX")
+	( cd "$sandbox" && WINEPATH="Z:$(echo "$bin" | tr / '\\')" sh "$run" "$exe" \
+		"probe pwd & if exist go (start /unix /bin/rm -rf $sandbox/b $sandbox/a & probe wait-gone W:\a)" ) \
+		>"$out" 2>/dev/null
+	status=$?
+	[ "$status" -eq 0 ] || { echo "status $status, not 0"; failed=1; }
+	printf 'W:\\\r\nW:\\a\r\n' >"$out.want"
+	cmp -s "$out" "$out.want" || { echo "output:"; od -c "$out" | head; failed=1; }
+	if [ -e "$sandbox/a" ] || [ -e "$sandbox/b" ]; then
+		echo "a or b is still there"; failed=1
+	fi
+	rm -rf "$out" "$out.want" "${sandbox:?}"/*
+	exit "$failed"
+fi
+
+if [ "$mode" = volumes ]; then
+	echo "a host link from X:\\s to Y:\\o, one inode on two file systems: walked"
+	mkdir "$top/x/s" "$top/y/o" && ln -s "$top/y/o" "$top/x/s/l"
+	# Else the two are one file index, and the case shows nothing.
+	if [ "$(stat -c %i "$top/x/s")" != "$(stat -c %i "$top/y/o")" ]; then
+		echo "the folders on the two file systems differ in inode"; failed=1
+	fi
+	# The first run made the prefix; the drives are added after it, and
+	# the services started by the next run give each its serial number.
+	ln -s "$top/x" "$WINEPREFIX/dosdevices/x:"
+	ln -s "$top/y" "$WINEPREFIX/dosdevices/y:"
+	wineserver -w
+	( cd "$top/x/s" && WINEPATH="Z:$(echo "$bin" | tr / '\\')" \
+		sh "$run" "$exe" probe mark ) >"$top/out" 2>/dev/null
+	status=$?
+	[ "$status" -eq 0 ] || { echo "status $status, not 0"; failed=1; }
+	[ ! -s "$top/out" ] || { echo "output:"; od -c "$top/out" | head; failed=1; }
+	for d in x/s y/o; do
+		n=$(cat "$top/$d/visits" 2>/dev/null | wc -l)
+		[ "$n" -eq 1 ] || { echo "$d: marked $n times, not 1"; failed=1; }
+	done
+	wineserver -k 2>/dev/null
+	wineserver -w
+	umount "$top/x" "$top/y" "$top"
+	rmdir "$top"
 	exit "$failed"
 fi
 

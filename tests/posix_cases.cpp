@@ -187,11 +187,29 @@ TEST(kovrin_posix, goes_on_after_a_command_removes_the_folder_it_ran_in_or_one_a
 	}
 }
 
+static const char UNSHARE[] = "/usr/bin/unshare";
+// $0 is mounted at $1, and kovrin ($3) runs in $2 below the mount.
+static const char BIND_SCRIPT[] = "mount --bind \"$0\" \"$1\" && cd \"$2\" && "
+				  "exec \"$3\" probe pwd";
+
+// Whether a mount can be had in a mount namespace of its own, as root.
+static bool mounts_to_be_had()
+{
+	fixture fx("from/ to/");
+	run_result tried = run_program(
+		UNSHARE,
+		{"-m", "sh", "-c", BIND_SCRIPT, (fx.root / "from").string(),
+		 (fx.root / "to").string(), fx.root.string(), "/bin/true"},
+		fx.root.string());
+	return geteuid() == 0 && tried.status == 0;
+}
+
 // A bind mount shows a folder a second time, with its own device and
-// inode: one of the start or a folder between, below itself, is a folder
-// on the way down, met again, and is passed over; one of a folder beside
-// it is another way to that folder, and walked as such.  Each in a mount
-// namespace of its own, where only root may mount.
+// inode: one of the start, of a folder between or of the very folder the
+// mount point lies in, below itself, is a folder on the way down, met
+// again, and is passed over; one of a folder beside it is another way to
+// that folder, and walked as such.  Each in a mount namespace of its own,
+// where only root may mount.
 TEST(kovrin_posix, walks_no_folder_twice_through_a_bind_mount_back_up)
 {
 	static const struct {
@@ -201,24 +219,13 @@ TEST(kovrin_posix, walks_no_folder_twice_through_a_bind_mount_back_up)
 	} mounts[] = {
 		{"", "a/loop", false},
 		{"a", "a/b/loop", false},
+		{"a", "a/loop", false},
 		{"c", "a/b/loop", true},
 	};
-	static const char UNSHARE[] = "/usr/bin/unshare";
-	// $0 is mounted at $1, and kovrin ($3) runs in $2 below the mount.
-	static const char SCRIPT[] = "mount --bind \"$0\" \"$1\" && cd \"$2\" && "
-				     "exec \"$3\" probe pwd";
-	{
-		fixture fx("from/ to/");
-		run_result tried = run_program(
-			UNSHARE,
-			{"-m", "sh", "-c", SCRIPT, (fx.root / "from").string(),
-			 (fx.root / "to").string(), fx.root.string(), "/bin/true"},
-			fx.root.string());
-		if (geteuid() != 0 || tried.status != 0)
-			GTEST_SKIP() << "no bind mount in a mount namespace of its own "
-					"to be had here (unshare -m as root): a mount "
-					"back up the tree is not tried";
-	}
+	if (!mounts_to_be_had())
+		GTEST_SKIP() << "no bind mount in a mount namespace of its own "
+				"to be had here (unshare -m as root): a mount "
+				"back up the tree is not tried";
 	for (const auto &m : mounts) {
 		SCOPED_TRACE(std::string("bind mount of \"") + m.source + "\" at " +
 			     m.at);
@@ -238,13 +245,42 @@ TEST(kovrin_posix, walks_no_folder_twice_through_a_bind_mount_back_up)
 		}
 
 		run_result r = run_program(UNSHARE,
-					   {"-m", "sh", "-c", SCRIPT, source.string(),
+					   {"-m", "sh", "-c", BIND_SCRIPT, source.string(),
 					    at.string(), fx.root.string(), kovrin_program()},
 					   fx.root.string());
 
 		EXPECT_EQ(r.out, cwd_lines(expected));
 		EXPECT_EQ(r.status, 0);
 	}
+}
+
+// A folder is the same folder only on the same file system: the root of a
+// file system mounted below the start may have the inode of a folder on
+// the way down, as the roots of two tmpfs mounts both have inode 1, and
+// is walked all the same, with all below it.
+TEST(kovrin_posix, walks_a_mounted_file_system_whose_root_has_the_inode_of_one_above)
+{
+	// A tmpfs at the start ($0) and another at its folder sub, which
+	// holds x; kovrin ($1) runs in the start.
+	static const char SCRIPT[] =
+		"mount -t tmpfs kovrin \"$0\" && mkdir \"$0/sub\" && "
+		"mount -t tmpfs kovrin \"$0/sub\" && mkdir \"$0/sub/x\" && "
+		"[ \"$(stat -c %i \"$0\")\" = \"$(stat -c %i \"$0/sub\")\" ] || "
+		"{ echo \"no two file systems whose roots share an inode\"; exit 1; }; "
+		"cd \"$0\" && exec \"$1\" probe pwd";
+	if (!mounts_to_be_had())
+		GTEST_SKIP() << "no mount in a mount namespace of its own to be had "
+				"here (unshare -m as root): two file systems of "
+				"one inode are not tried";
+	fixture fx;
+
+	run_result r = run_program(UNSHARE,
+				   {"-m", "sh", "-c", SCRIPT, fx.root.string(),
+				    kovrin_program()},
+				   fx.root.string());
+
+	EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / "sub", fx.root / "sub/x"}));
+	EXPECT_EQ(r.status, 0);
 }
 
 // Started in a folder whose parent its user may not search, as after
@@ -524,6 +560,8 @@ TEST(kovrin_posix, stops_at_a_name_longer_than_an_entry_holds_and_shows_it_cut)
 		{"a 3-byte character just after it", "n" + times(a, 100), 259},
 		{"a 4-byte character at its last byte", times(face, 70), 256},
 		{"bytes that are no UTF-8", std::string(300, '\x80'), 259},
+		{"a lead byte with more trail bytes than a character has",
+		 std::string(255, 'n') + "\xf0" + std::string(44, '\x80'), 259},
 	};
 	std::string program = self_folder() + "/kovrin_broken_listing";
 

@@ -130,6 +130,23 @@ static int do_touch(int argc, char **argv)
 	return 0;
 }
 
+// Waits, at most 30 s, until something else has removed the folder its
+// argument names, which no Windows call can do while a program stands in
+// it.
+static int do_wait_gone(int argc, char **argv)
+{
+	std::error_code ec;
+
+	if (argc < 2)
+		return 1;
+	for (int i = 0; fs::exists(argv[1], ec); i++) {
+		if (i == 300)
+			return 1;
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	return ec ? 1 : 0;
+}
+
 // The descriptors open in this process, asked of each number below its
 // limit, which needs no /proc: fcntl fails only on one that is not open.
 // A limit past FDS_SCANNED is scanned that far, beyond what any test opens.
@@ -220,6 +237,9 @@ static const struct verb {
 	{"touch", do_touch, false,
 	 "prints the working directory, makes the file its argument names and "
 	 "waits to be interrupted (at most 30 s)"},
+	{"wait-gone", do_wait_gone, false,
+	 "waits until the folder its argument names is gone (at most 30 s) "
+	 "and prints nothing"},
 	{"fds", do_fds, false,
 	 "prints the numbers of its open descriptors in brackets, in order; "
 	 "POSIX only"},

@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -153,6 +158,39 @@ static std::string version_of_file(std::istream &in, const std::string &file)
 		       : v;
 }
 
+// The sweep of every code point below takes two seconds, ten or so under
+// the sanitizers: far less than this, and far less than the suite's own
+// timeout of 300, which would end a search of the table that never ends
+// without a word of why.
+enum { SWEEP_SECONDS = 60 };
+
+// The line that says so, made before the sweep: the handler only writes
+// it.  Room for its words and the number.
+enum { OVERRAN_LINE = 160 };
+static char overran[OVERRAN_LINE];
+
+static void sweep_overran(int)
+{
+	(void)write(STDERR_FILENO, overran, strlen(overran));
+	_exit(1);
+}
+
+// Ends the test with a line that says why, where the sweep runs longer
+// than SWEEP_SECONDS: a search of the table that goes round for ever.
+static void bound_the_sweep()
+{
+	struct sigaction on_alarm = {};
+
+	snprintf(overran, sizeof overran,
+		 "the sweep of every code point through make_line did not end "
+		 "in %d s, many times what it takes: a search of the table of "
+		 "marks that goes round\n",
+		 SWEEP_SECONDS);
+	on_alarm.sa_handler = sweep_overran;
+	sigaction(SIGALRM, &on_alarm, nullptr);
+	alarm(SWEEP_SECONDS);
+}
+
 static std::string utf8_of(unsigned long c)
 {
 	std::string s;
@@ -223,6 +261,7 @@ TEST(kovrin, shows_as_a_mark_exactly_the_controls_formats_separators_and_default
 	// C0 and DEL are "?".
 	size_t next = 0;
 	int wrong = 0;
+	bound_the_sweep();
 	for (unsigned long c = 1; c <= LAST_CODE_POINT && wrong < 10; c++) {
 		if (c >= 0xd800 && c <= 0xdfff)
 			continue;
@@ -247,5 +286,6 @@ TEST(kovrin, shows_as_a_mark_exactly_the_controls_formats_separators_and_default
 		if (!right)
 			wrong++;
 	}
+	alarm(0);
 	EXPECT_EQ(wrong, 0) << "code points shown wrong; the sweep stops at 10";
 }

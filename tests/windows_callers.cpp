@@ -136,17 +136,17 @@ TEST(kovrin_windows, runs_exactly_the_command_or_refuses_however_a_batch_file_qu
 // starts it from a line where ";", ",", "=" or "(" ended the name.  The
 // runtime's split, which the probe shows given the same line, takes a
 // piece of the path or the name with the command for the program name,
-// or, after blanks before the path, an empty name and the pieces of the
-// path for the first arguments: each is refused before anything runs.  So
-// is a relative path that the caller found from its own working
-// directory, which is not kovrin's: the file name it ends in, as Windows
-// reads it (trailing dots, a stream's colons, a last "\" and all), is all
-// that tells.  A quoted path, one without a blank, a path whose folders
-// hold ";", ",", "=" or "(" but no blank (a download folder's
-// "kovrin(1)", as CreateProcess(NULL, ...) and a runtime that quotes only
-// blanks pass it), a renamed kovrin-1.0.exe typed without ".exe", and any
-// name with the application given still run the command, which the
-// probe, as COMSPEC, shows once in each folder.
+// or, after blanks or a tab before the path, an empty name and the pieces
+// of the path for the first arguments: each is refused before anything
+// runs.  So is a relative path that the caller found from its own working
+// directory, which is not kovrin's, "\\" or "/" between its names: the
+// file name it ends in, as Windows reads it (trailing dots, a stream's
+// colons, a last "\\" and all), is all that tells.  A quoted path, one
+// without a blank, a path whose folders hold ";", ",", "=" or "(" but no
+// blank (a download folder's "kovrin(1)", as CreateProcess(NULL, ...) and
+// a runtime that quotes only blanks pass it), a renamed kovrin-1.0.exe
+// typed without ".exe", and any name with the application given still
+// run the command, which the probe, as COMSPEC, shows once in each folder.
 TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_split_amiss)
 {
 	fixture fx("a/");
@@ -196,7 +196,9 @@ TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_spli
 		{spaced, " " + spaced + " echo hi", "[][{B}\\e][y\\kovrin.exe][echo][hi]", refused},
 		{spaced, "\t " + spaced, "[][{B}\\e][y\\kovrin.exe]", refused},
 		{plain, " " + plain + ";echo hi", "[][{B}\\bin\\kovrin.exe;echo][hi]", refused},
+		{plain, "\tkovrin(x echo hi", "[][kovrin(x][echo][hi]", refused},
 		{spaced, "e y\\kovrin.exe echo hi", "[e][y\\kovrin.exe][echo][hi]", refused},
+		{spaced, "e y/kovrin.exe echo hi", "[e][y/kovrin.exe][echo][hi]", refused},
 		{spaced, "x\\E Y\\KOVRIN echo hi", "[x\\E][Y\\KOVRIN][echo][hi]", refused},
 		{spaced, "e y\\kovrin.exe. echo hi", "[e][y\\kovrin.exe.][echo][hi]", refused},
 		{spaced, "e y\\kovrin.exe.. echo hi", "[e][y\\kovrin.exe..][echo][hi]", refused},

@@ -1,13 +1,15 @@
 // The walk on Windows: the way back by the saved path, proved by the
-// folder's identity; a start folder read by its short form; and a folder
+// folder's identity; a start folder read by its short form; a folder
 // entered by its short name that cannot be entered, which is no folder
-// that is gone.
+// that is gone; and one replaced by a name of another case, which is.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "harness.h"
@@ -157,4 +159,32 @@ TEST(kovrin_windows, stops_at_a_folder_entered_by_its_short_name_that_it_cannot_
 					 chdir_error(narrow(short_name, CP_ACP)));
 		EXPECT_EQ(r.status, -1);
 	}
+}
+
+// A folder replaced, since it was listed, by one whose name differs from
+// it only in case is gone: the walk enters by the exact name, and the
+// name Windows would match case-blind is another folder's.  Its path is
+// over the limit, so that entering fails whether it is there or not, and
+// only the look-up of the name tells gone from barred: P is 255
+// characters, P\a fits, P\bbbb does not.
+TEST(kovrin_windows, passes_over_a_folder_replaced_by_one_whose_name_differs_in_case)
+{
+	enum { P_LENGTH = 255 };
+	fixture fx;
+	std::wstring p = fx.root.wstring();
+	ASSERT_LT(p.size() + 2, (size_t)P_LENGTH);
+	p += L"\\" + std::wstring(P_LENGTH - p.size() - 1, L'd');
+	for (const wchar_t *name : {L"\\a", L"\\bbbb"})
+		ASSERT_TRUE(fs::create_directories(L"\\\\?\\" + p + name));
+	std::ofstream(fs::path(p + L"\\a\\victim")) << "x\n";
+	std::string start = narrow(p, CP_ACP);
+
+	run_result r = run_program(kovrin_program(),
+				   {"probe pwd & if exist victim (rd ..\\bbbb & md ..\\BBBB)"},
+				   start);
+
+	EXPECT_EQ(r.out, native_lines({start, start + "\\a"}));
+	EXPECT_EQ(r.status, 0);
+	EXPECT_EQ(listed_folders(start), (std::vector<std::string>{"a", "BBBB"}))
+		<< "the command did not replace bbbb";
 }
