@@ -141,7 +141,7 @@ TEST(kovrin_windows, runs_exactly_the_command_or_refuses_however_a_batch_file_qu
 // runs.  So is a relative path that the caller found from its own working
 // directory, which is not kovrin's, "\\" or "/" between its names: the
 // file name it ends in, as Windows reads it (trailing dots, a stream's
-// colons, a last "\\" and all), is all that tells.  A quoted path, one
+// colons, a last "\" and all), is all that tells.  A quoted path, one
 // without a blank, a path whose folders hold ";", ",", "=" or "(" but no
 // blank (a download folder's "kovrin(1)", as CreateProcess(NULL, ...) and
 // a runtime that quotes only blanks pass it), a renamed kovrin-1.0.exe
