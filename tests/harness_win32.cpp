@@ -509,13 +509,13 @@ run_result mark_tree(const sandbox &box, const std::vector<std::string> &tree,
 int reads_to_reach(const std::wstring &dir, const std::wstring &name)
 {
 	HANDLE h = open_folder(dir.c_str(), FILE_LIST_DIRECTORY);
-	unsigned long long index = 0;
+	listed_record record;
 	int reads = 0, found = 0;
 
 	if (h == INVALID_HANDLE_VALUE)
 		return 0;
 	while (found == 0) {
-		found = listing_read(h, reads == 0, name.c_str(), &index);
+		found = listing_read(h, reads == 0, name.c_str(), &record);
 		reads++;
 	}
 	CloseHandle(h);
