@@ -183,6 +183,56 @@ static int do_wargv(int, char **)
 	return 0;
 }
 
+// Runs the script file, where it is, with the host's /bin/sh in the
+// working directory: under Wine a Windows program may start a host
+// program, which makes what no Windows call can, a FIFO, a link to a
+// device, folders whose names differ only in case.  The file is read by
+// the host, its names in UTF-8 whatever the code page, and its name is
+// ASCII.  Wine gives no handle to wait on for a host program, so the
+// script's status comes back in a file beside it, FILE.done, which the
+// probe waits for (at most HOST_WAIT_MS), reads and removes.
+static int do_host(int argc, char **argv)
+{
+	enum { HOST_WAIT_MS = 30000, HOST_POLL_MS = 10 };
+	typedef wchar_t *(__cdecl *dos_name_of)(const char *);
+	STARTUPINFOW si = {};
+	PROCESS_INFORMATION pi = {};
+
+	if (argc < 2 || !fs::exists(argv[1]))
+		return 0;
+	dos_name_of dos_name = reinterpret_cast<dos_name_of>(reinterpret_cast<void *>(
+		GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_dos_file_name")));
+	if (dos_name == nullptr) {
+		printf("(not under Wine)\n");
+		return 1;
+	}
+	wchar_t *sh = dos_name("/bin/sh");
+	if (sh == nullptr)
+		return 1;
+	std::string file = argv[1], done = file + ".done";
+	std::string script = "sh " + file + "; echo $? >" + done + ".new && mv " +
+			     done + ".new " + done;
+	std::wstring line = L"sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
+	si.cb = sizeof si;
+	fs::remove(done);
+	bool started = CreateProcessW(sh, &line[0], nullptr, nullptr, FALSE, 0,
+				      nullptr, nullptr, &si, &pi) != 0;
+	HeapFree(GetProcessHeap(), 0, sh);
+	if (!started)
+		return 1;
+	CloseHandle(pi.hProcess);
+	CloseHandle(pi.hThread);
+	for (int waited = 0; !fs::exists(done); waited += HOST_POLL_MS) {
+		if (waited >= HOST_WAIT_MS)
+			return 1;
+		Sleep(HOST_POLL_MS);
+	}
+	int status = 1;
+	std::ifstream(done) >> status;
+	fs::remove(done);
+	return status;
+}
+
 // What an interpreter was handed after "/c", blanks and quotes as they
 // stand: split again, the line would no longer show them.
 static int print_raw_line()
@@ -224,6 +274,10 @@ static const struct verb {
 	 "prints the numbers of its open descriptors in brackets, in order; "
 	 "POSIX only"},
 #ifdef _WIN32
+	{"host", do_host, false,
+	 "where the file its argument names is, runs it with the host's "
+	 "/bin/sh in the working directory and exits with its status; under "
+	 "Wine only"},
 	{"wargv", do_wargv, false,
 	 "prints each argument after \"wargv\" in brackets in UTF-8, as the C "
 	 "runtime splits the wide command line"},
