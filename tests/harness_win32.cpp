@@ -521,3 +521,35 @@ int reads_to_reach(const std::wstring &dir, const std::wstring &name)
 	CloseHandle(h);
 	return found > 0 ? reads : 0;
 }
+
+bool on_host(const std::wstring &dir, const std::string &script)
+{
+	static const char FILE_NAME[] = "host-script";
+	std::filesystem::path file = std::filesystem::path(dir) / FILE_NAME;
+
+	// Binary: the host's shell reads no carriage return.
+	std::ofstream(file, std::ios::binary) << script << "\n";
+	run_result r = run_program(probe_program(), {"host", FILE_NAME},
+				   narrow(dir, CP_ACP));
+	std::error_code ec;
+	std::filesystem::remove(file, ec);
+	return r.status == 0;
+}
+
+std::vector<std::wstring> folders_in(const std::wstring &dir)
+{
+	std::vector<std::wstring> out;
+	WIN32_FIND_DATAW found;
+	HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &found);
+
+	if (h == INVALID_HANDLE_VALUE)
+		return out;
+	do {
+		std::wstring name = found.cFileName;
+		if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+		    name != L"." && name != L"..")
+			out.push_back(name);
+	} while (FindNextFileW(h, &found));
+	FindClose(h);
+	return out;
+}

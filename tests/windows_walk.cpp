@@ -1,12 +1,14 @@
 // The walk on Windows: the way back by the saved path, proved by the
-// folder's identity; a start folder read by its short form; and a folder
+// folder's identity; a start folder read by its short form; a folder
 // entered by its short name that cannot be entered, which is no folder
-// that is gone.
+// that is gone; and folders gone since the listing, however the walk
+// would have entered them.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <fstream>
 #include <string>
 
 #include "fixture.h"
@@ -156,5 +158,63 @@ TEST(kovrin_windows, stops_at_a_folder_entered_by_its_short_name_that_it_cannot_
 		EXPECT_EQ(r.out, cwd_lines({fx.root}) +
 					 chdir_error(narrow(short_name, CP_ACP)));
 		EXPECT_EQ(r.status, -1);
+	}
+}
+
+// The command in the first folder listed removes a later one: it is passed
+// over, with no line, however the walk would have entered it.  By a name
+// that a twin differs from only in case (made on the host, as Windows
+// cannot), which Wine opens case-blind where the exact name is gone, so
+// that the twin would be walked again; by its short name, which proves
+// nothing of a folder that is gone.  Each folder has a folder "in".
+TEST(kovrin_windows, passes_over_a_folder_removed_since_the_listing_however_it_is_entered)
+{
+	static const struct {
+		const char *what;
+		unsigned code_page; // see row_applies
+		std::vector<std::string> folders; // UTF-8
+		const char *victim;               // one of folders
+	} cases[] = {
+		{"a twin in case, listed last", 0, {"ab", "AB", "Ab"}, "ab"},
+		{"a twin in case, listed between", 0, {"ab", "AB", "Ab"}, "Ab"},
+		{"by its short name: a trailing dot", 0, {"a", "x.", "z"}, "x."},
+		{"by its short name: a device's name", 0, {"a", "nul.longer", "z"},
+		 "nul.longer"},
+		{"by its short name: a name the code page lacks", NOT_UTF8,
+		 {"a", "한글", "z"}, "한글"},
+	};
+	for (const auto &c : cases) {
+		if (!row_applies(c.code_page))
+			continue;
+		SCOPED_TRACE(c.what);
+		fixture fx;
+		std::wstring root = fx.root.wstring();
+		std::string make = "mkdir -p";
+		for (const std::string &f : c.folders)
+			make += " '" + f + "/in'";
+		ASSERT_TRUE(on_host(root, make)) << make;
+		std::vector<std::wstring> listed = folders_in(root);
+		std::wstring victim = from_utf8(c.victim);
+		ASSERT_EQ(listed.size(), c.folders.size());
+		ASSERT_NE(listed[0], victim) << "the victim is listed first";
+		std::ofstream(fx.root / listed[0] / "victim", std::ios::binary)
+			<< "rm -rf '../" << c.victim << "'\n";
+		std::vector<std::string> expected = {fx.root.string()};
+		for (const std::wstring &f : listed) {
+			if (f == victim)
+				continue;
+			expected.push_back(narrow(root + L"\\" + f, CP_ACP));
+			expected.push_back(narrow(root + L"\\" + f + L"\\in", CP_ACP));
+		}
+
+		run_result r = run_program(kovrin_program(),
+					   {"probe pwd & probe host victim"},
+					   fx.root.string());
+
+		EXPECT_EQ(r.out, native_lines(expected));
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(folders_in(root).size(), c.folders.size() - 1);
+		// Names no Windows call reaches as they are, removed as they are.
+		EXPECT_TRUE(on_host(root, "rm -rf ./*"));
 	}
 }
