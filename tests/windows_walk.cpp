@@ -1,15 +1,19 @@
 // The walk on Windows: the way back by the saved path, proved by the
 // folder's identity; a start folder read by its short form; a folder
 // entered by its short name that cannot be entered, which is no folder
-// that is gone; and folders gone since the listing, however the walk
-// would have entered them.
+// that is gone; folders gone since the listing, however the walk would
+// have entered them; and walks that random commands change as they go.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 #include "harness.h"
@@ -216,5 +220,68 @@ TEST(kovrin_windows, passes_over_a_folder_removed_since_the_listing_however_it_i
 		EXPECT_EQ(folders_in(root).size(), c.folders.size() - 1);
 		// Names no Windows call reaches as they are, removed as they are.
 		EXPECT_TRUE(on_host(root, "rm -rf ./*"));
+	}
+}
+
+// Random commands that change the tree while the walk runs, "probe shake"
+// in every folder: it makes, removes, renames and moves folders, within
+// the tree and out of it, at random from the draw.  After each walk:
+// every run was inside the start tree, no folder ran twice unless a
+// command made or moved it anew, the status is 0 exactly where no line
+// was written, and the walk ended of itself.  A failing draw is named;
+// KOVRIN_WINDOWS_DRAW=N walks that one alone, the same way again.
+TEST(kovrin_windows, runs_only_inside_the_tree_and_each_folder_once_whatever_random_commands_do)
+{
+	// A few draws: each start of the interpreter under Wine is slow.
+	std::vector<unsigned> draws = {1, 2, 3, 4, 5};
+	if (const char *one = getenv("KOVRIN_WINDOWS_DRAW"))
+		draws = {(unsigned)strtoul(one, nullptr, 10)};
+	for (unsigned draw : draws) {
+		SCOPED_TRACE("draw " + std::to_string(draw) +
+			     ": KOVRIN_WINDOWS_DRAW=" + std::to_string(draw) +
+			     " walks it again");
+		fixture fx;
+		fs::create_directory(fx.base / "out");
+		// Two levels of two or three folders each, from the draw.
+		unsigned state = draw;
+		auto next = [&state] {
+			state = state * 1103515245u + 12345u;
+			return state >> 8;
+		};
+		for (unsigned i = 0, n = 2 + next() % 2; i < n; i++)
+			for (unsigned j = 0, m = 2 + next() % 2; j < m; j++)
+				fs::create_directories(fx.root / ("d" + std::to_string(i)) /
+						       ("e" + std::to_string(j)));
+		run_options opt;
+		opt.time_limit = 60;
+
+		run_result r = run_program(
+			kovrin_program(),
+			{"probe shake " + std::to_string(draw) + " " + fx.base.string()},
+			fx.root.string(), opt);
+
+		std::ifstream log(fx.base / "log");
+		std::string start = fx.root.string(), outside, twice;
+		std::set<std::string> ran, anew;
+		for (std::string line; std::getline(log, line);) {
+			std::istringstream words(line);
+			std::string kind, index, path;
+			words >> kind >> index;
+			std::getline(words >> std::ws, path);
+			if (kind == "new") {
+				anew.insert(index);
+				continue;
+			}
+			if (path != start && path.compare(0, start.size() + 1, start + "\\") != 0)
+				outside += path + "\n";
+			if (!ran.insert(index).second && anew.count(index) == 0)
+				twice += path + "\n";
+		}
+		EXPECT_FALSE(r.timed_out) << "no end in " << opt.time_limit << " s";
+		EXPECT_TRUE(r.status == 0 || r.status == -1) << "status " << r.status;
+		EXPECT_EQ(r.status == 0, r.out.empty()) << r.out;
+		EXPECT_FALSE(ran.empty()) << "the command never ran";
+		EXPECT_EQ(outside, "");
+		EXPECT_EQ(twice, "");
 	}
 }
