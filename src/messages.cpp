@@ -9,113 +9,117 @@
 
 #include "version.h"
 
-enum text_id {
-	TEXT_USAGE,
-	TEXT_TOO_LONG,
-	TEXT_FAILED,
-	TEXT_UNC,
-	TEXT_BAD_CHAR,
-	TEXT_NO_SHELL,
-	TEXT_LIST_BROKEN,
-	TEXT_COUNT
+// The Shift_JIS and UTF-8 forms of a text, in the column order of
+// column().
+#define FAILED_TEXT {"\x82\xc5\x83\x47\x83\x89\x81\x5b\n", "でエラー\n"}
+#define BANNER_TEXT "kovrin " KOVRIN_VERSION "  " KOVRIN_COPYRIGHT "\n"
+
+// A line as it is made: the call that failed first, where it is an error
+// line; then, where the line shows a name, the name and what closes the
+// call; then its text, which in an error line says that the call ended
+// in an error ("でエラー").  The name of each row is the line_id's own, so
+// that the tests can say which line they miss.
+struct line_row {
+	line_id line;
+	const char *name;
+	const char *call;
+	const char *after_name; // null where the line shows no name
+	const char *text[2];
 };
 
-static const char *const TEXTS[TEXT_COUNT][2] = {
-	// TEXT_USAGE: change to where it should run and type kovrin and
-	// the command.
-	{"\x8e\xc0\x8d\x73\x82\xb5\x82\xbd\x82\xa2\x8f\xea\x8f\x8a\x82\xc9"
-	 "\x88\xda\x93\xae\x82\xb5\x82\xc4 kovrin <"
-	 "\x8e\xc0\x8d\x73\x82\xb7\x82\xe9\x83\x52\x83\x7d\x83\x93\x83\x68"
-	 "...>\n",
-	 "実行したい場所に移動して kovrin <実行するコマンド...>\n"},
-	// TEXT_TOO_LONG: the command line is too long.
-	{"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x89\x83\x43\x83\x93\x82\xaa"
-	 "\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7\n",
-	 "コマンドラインが長すぎます\n"},
-	// TEXT_FAILED: ended in an error.
-	{"\x82\xc5\x83\x47\x83\x89\x81\x5b\n",
-	 "でエラー\n"},
-	// TEXT_UNC: commands cannot run on a UNC path; map it to a drive
-	// with pushd first.
-	{"UNC\x83\x70\x83\x58\x82\xc5\x82\xcd\x8e\xc0\x8d\x73\x82\xc5\x82\xab"
-	 "\x82\xdc\x82\xb9\x82\xf1\x81\x42pushd "
-	 "\x82\xc5\x83\x68\x83\x89\x83\x43\x83\x75\x82\xc9\x8a\x84\x82\xe8"
-	 "\x93\x96\x82\xc4\x82\xc4\x82\xa9\x82\xe7\x8e\xc0\x8d\x73\x82\xb5"
-	 "\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\n",
-	 "UNCパスでは実行できません。pushd でドライブに割り当ててから実行してください\n"},
-	// TEXT_BAD_CHAR: the command line holds a character that cannot be
-	// used.
-	{"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x89\x83\x43\x83\x93\x82\xc9"
-	 "\x8e\x67\x97\x70\x82\xc5\x82\xab\x82\xc8\x82\xa2\x95\xb6\x8e\x9a"
-	 "\x82\xaa\x8a\xdc\x82\xdc\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\n",
-	 "コマンドラインに使用できない文字が含まれています\n"},
-	// TEXT_NO_SHELL: the command interpreter cannot be started.
-	{"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x43\x83\x93\x83\x5e\x81\x5b"
-	 "\x83\x76\x83\x8a\x83\x5e\x81\x5b\x82\xf0\x8b\x4e\x93\xae\x82\xc5"
-	 "\x82\xab\x82\xdc\x82\xb9\x82\xf1\n",
-	 "コマンドインタープリターを起動できません\n"},
-	// TEXT_LIST_BROKEN: the directory's listing cannot be read to its
-	// end.
-	{"\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xcc\x88\xea"
-	 "\x97\x97\x82\xf0\x8d\xc5\x8c\xe3\x82\xdc\x82\xc5\x93\xc7\x82\xdf"
-	 "\x82\xdc\x82\xb9\x82\xf1\n",
-	 "ディレクトリの一覧を最後まで読めません\n"},
+#define ROW(id) id, #id
+
+// One row for each line, in the order of line_id, which the check below
+// the table holds it to: a new line is its line_id and its row.
+static constexpr line_row LINES[] = {
+	{ROW(LINE_BANNER), "", nullptr, {BANNER_TEXT, BANNER_TEXT}},
+	// Change to where it should run and type kovrin and the command.
+	{ROW(LINE_USAGE), "", nullptr,
+	 {"\x8e\xc0\x8d\x73\x82\xb5\x82\xbd\x82\xa2\x8f\xea\x8f\x8a\x82\xc9"
+	  "\x88\xda\x93\xae\x82\xb5\x82\xc4 kovrin <"
+	  "\x8e\xc0\x8d\x73\x82\xb7\x82\xe9\x83\x52\x83\x7d\x83\x93\x83\x68"
+	  "...>\n",
+	  "実行したい場所に移動して kovrin <実行するコマンド...>\n"}},
+	// The command line is too long.
+	{ROW(LINE_TOO_LONG), "", nullptr,
+	 {"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x89\x83\x43\x83\x93\x82\xaa"
+	  "\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7\n",
+	  "コマンドラインが長すぎます\n"}},
+	// The command line holds a character that cannot be used.
+	{ROW(LINE_BAD_CHAR), "", nullptr,
+	 {"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x89\x83\x43\x83\x93\x82\xc9"
+	  "\x8e\x67\x97\x70\x82\xc5\x82\xab\x82\xc8\x82\xa2\x95\xb6\x8e\x9a"
+	  "\x82\xaa\x8a\xdc\x82\xdc\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\n",
+	  "コマンドラインに使用できない文字が含まれています\n"}},
+	// Commands cannot run on a UNC path; map it to a drive with pushd
+	// first.
+	{ROW(LINE_UNC), "", nullptr,
+	 {"UNC\x83\x70\x83\x58\x82\xc5\x82\xcd\x8e\xc0\x8d\x73\x82\xc5\x82\xab"
+	  "\x82\xdc\x82\xb9\x82\xf1\x81\x42pushd "
+	  "\x82\xc5\x83\x68\x83\x89\x83\x43\x83\x75\x82\xc9\x8a\x84\x82\xe8"
+	  "\x93\x96\x82\xc4\x82\xc4\x82\xa9\x82\xe7\x8e\xc0\x8d\x73\x82\xb5"
+	  "\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\n",
+	  "UNCパスでは実行できません。pushd でドライブに割り当ててから実行してください\n"}},
+	{ROW(LINE_GETCWD), "_getcwd()", nullptr, FAILED_TEXT},
+	{ROW(LINE_CHDIR), "_chdir(\"", "\")", FAILED_TEXT},
+	// The command interpreter cannot be started.
+	{ROW(LINE_NO_SHELL), "", nullptr,
+	 {"\x83\x52\x83\x7d\x83\x93\x83\x68\x83\x43\x83\x93\x83\x5e\x81\x5b"
+	  "\x83\x76\x83\x8a\x83\x5e\x81\x5b\x82\xf0\x8b\x4e\x93\xae\x82\xc5"
+	  "\x82\xab\x82\xdc\x82\xb9\x82\xf1\n",
+	  "コマンドインタープリターを起動できません\n"}},
+	// The directory's listing cannot be read to its end.
+	{ROW(LINE_LIST_BROKEN), "", nullptr,
+	 {"\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xcc\x88\xea"
+	  "\x97\x97\x82\xf0\x8d\xc5\x8c\xe3\x82\xdc\x82\xc5\x93\xc7\x82\xdf"
+	  "\x82\xdc\x82\xb9\x82\xf1\n",
+	  "ディレクトリの一覧を最後まで読めません\n"}},
 };
 
-// The call that failed comes first in an error line, then "でエラー"
-// (ended in an error) with its line feed.
-#define MSG_BANNER "kovrin %s  %s\n"
-#define MSG_GETCWD "_getcwd()%s"
-#define MSG_CHDIR "_chdir(\"%s\")%s"
-#define MSG_TEXT "%s"
-
-// The texts that make up a line on their own.
-static text_id own_text(line_id line)
+// Whether each row of LINES stands at the index of its line.
+static constexpr bool rows_in_order()
 {
-	switch (line) {
-	case LINE_USAGE:
-		return TEXT_USAGE;
-	case LINE_TOO_LONG:
-		return TEXT_TOO_LONG;
-	case LINE_BAD_CHAR:
-		return TEXT_BAD_CHAR;
-	case LINE_UNC:
-		return TEXT_UNC;
-	case LINE_NO_SHELL:
-		return TEXT_NO_SHELL;
-	case LINE_LIST_BROKEN:
-		return TEXT_LIST_BROKEN;
-	// Made by a format of their own in make_line, never asked for here.
-	// Every line is named, so that a new one without a text of its own
-	// is a warning, not another line's text.
-	case LINE_BANNER:
-	case LINE_GETCWD:
-	case LINE_CHDIR:
-	case LINE_COUNT:
-		break;
-	}
-	return TEXT_FAILED;
+	for (size_t i = 0; i < sizeof LINES / sizeof LINES[0]; i++)
+		if (LINES[i].line != (line_id)i)
+			return false;
+	return true;
+}
+static_assert(sizeof LINES / sizeof LINES[0] == LINE_COUNT,
+	      "LINES has a row for each line_id");
+static_assert(rows_in_order(), "LINES has its rows in the order of line_id");
+
+const char *line_name(line_id line)
+{
+	return line >= 0 && line < LINE_COUNT ? LINES[line].name : nullptr;
 }
 
-// Unicode 15.0.0, general categories Cc, Cf, Zl and Zp, as its
-// UnicodeData.txt gives them: C0, DEL and C1; the soft hyphen; Arabic,
-// Syriac and Mongolian signs and marks that take no room; the zero-width
-// space, non-joiner and joiner and the directional marks, embeddings,
-// overrides and isolates; the line and paragraph separators; the word
-// joiner and the invisible operators; the byte order mark; the
-// interlinear annotation marks; the formats of Kaithi, Egyptian
-// hieroglyphs, shorthand and music; the language tag and the tags.  The
-// zero-width joiner too: it hides between letters as well, so that two
-// folders would show alike, and an emoji sequence still shows its parts.
+// Unicode 15.0.0: the general categories Cc, Cf, Zl and Zp as its
+// UnicodeData.txt gives them, and the code points its
+// DerivedCoreProperties.txt calls Default_Ignorable_Code_Point.  C0, DEL
+// and C1; the soft hyphen; the combining grapheme joiner; Arabic, Syriac
+// and Mongolian signs and marks that take no room, and the Mongolian
+// variation selectors; the Hangul fillers, which a font draws as nothing
+// (a folder named U+3164 alone would show as a folder with no name); the
+// Khmer inherent vowels; the zero-width space, non-joiner and joiner and
+// the directional marks, embeddings, overrides and isolates; the line and
+// paragraph separators; the word joiner, the invisible operators and the
+// code points kept for more of them; the variation selectors; the byte
+// order mark; the interlinear annotation marks and the code points kept
+// beside them; the formats of Kaithi, Egyptian hieroglyphs, shorthand and
+// music; the tags and the variation selectors' supplement, and the rest
+// of their plane's first block kept for more.  The zero-width joiner too:
+// it hides between letters as well, so that two folders would show alike,
+// and an emoji sequence still shows its parts.
 const code_range SHOWN_AS_MARK[] = {
 	{0x0000, 0x001f},   {0x007f, 0x009f},   {0x00ad, 0x00ad},
-	{0x0600, 0x0605},   {0x061c, 0x061c},   {0x06dd, 0x06dd},
-	{0x070f, 0x070f},   {0x0890, 0x0891},   {0x08e2, 0x08e2},
-	{0x180e, 0x180e},   {0x200b, 0x200f},   {0x2028, 0x202e},
-	{0x2060, 0x2064},   {0x2066, 0x206f},   {0xfeff, 0xfeff},
-	{0xfff9, 0xfffb},   {0x110bd, 0x110bd}, {0x110cd, 0x110cd},
-	{0x13430, 0x1343f}, {0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a},
-	{0xe0001, 0xe0001}, {0xe0020, 0xe007f},
+	{0x034f, 0x034f},   {0x0600, 0x0605},   {0x061c, 0x061c},
+	{0x06dd, 0x06dd},   {0x070f, 0x070f},   {0x0890, 0x0891},
+	{0x08e2, 0x08e2},   {0x115f, 0x1160},   {0x17b4, 0x17b5},
+	{0x180b, 0x180f},   {0x200b, 0x200f},   {0x2028, 0x202e},
+	{0x2060, 0x206f},   {0x3164, 0x3164},   {0xfe00, 0xfe0f},
+	{0xfeff, 0xfeff},   {0xffa0, 0xffa0},   {0xfff0, 0xfffb},
+	{0x110bd, 0x110bd}, {0x110cd, 0x110cd}, {0x13430, 0x1343f},
+	{0x1bca0, 0x1bca3}, {0x1d173, 0x1d17a}, {0xe0000, 0xe0fff},
 };
 const size_t SHOWN_AS_MARK_RANGES = sizeof SHOWN_AS_MARK / sizeof SHOWN_AS_MARK[0];
 const char SHOWN_AS_MARK_UNICODE[] = "15.0.0";
@@ -184,6 +188,48 @@ static size_t utf8_at(const unsigned char *s, unsigned long *c)
 	return n;
 }
 
+// The length of the well-formed Shift_JIS character at s, as code page
+// 932 forms one, or 0 where none begins there: one byte of ASCII or of
+// the half-width katakana (0xa1 to 0xdf), or a lead byte (0x81 to 0x9f,
+// 0xe0 to 0xfc) and a trail (0x40 to 0x7e, 0x80 to 0xfc).  0x80, 0xa0 and
+// 0xfd to 0xff begin none; nor does a lead byte without its trail, after
+// which the next byte is read anew.  A zero byte is no trail.
+static size_t shift_jis_at(const unsigned char *s)
+{
+	if (s[0] < 0x80 || (s[0] >= 0xa1 && s[0] <= 0xdf))
+		return 1;
+	if ((s[0] >= 0x81 && s[0] <= 0x9f) || (s[0] >= 0xe0 && s[0] <= 0xfc))
+		return (s[1] >= 0x40 && s[1] <= 0x7e) ||
+				       (s[1] >= 0x80 && s[1] <= 0xfc)
+			       ? 2
+			       : 0;
+	return 0;
+}
+
+// The length of the character or byte at s as a line in encoding reads
+// it, and whether it shows as "?".
+static size_t next_shown(const unsigned char *s, text_encoding encoding,
+			 bool *mark)
+{
+	unsigned long c = 0;
+	size_t n;
+
+	if (encoding == ENCODING_SHIFT_JIS) {
+		// Its one-byte characters below 0x80 are ASCII: C0 and DEL
+		// are its controls, and no two-byte character is one.
+		n = shift_jis_at(s);
+		*mark = n == 0 || (n == 1 && (s[0] < 0x20 || s[0] == 0x7f));
+		return n == 0 ? 1 : n;
+	}
+	n = utf8_at(s, &c);
+	if (n == 0) {
+		*mark = encoding == ENCODING_UTF8;
+		return 1;
+	}
+	*mark = shown_as_mark(c);
+	return n;
+}
+
 // Copies name into shown, which holds size bytes, each character or byte
 // that make_line shows as "?" as one "?", and stops before a character
 // that would not fit whole.
@@ -194,21 +240,9 @@ static void show_safely(const char *name, char *shown, size_t size,
 	size_t i = 0;
 
 	while (*p != '\0') {
-		unsigned long c = 0;
-		size_t n = utf8_at(p, &c);
-		bool mark;
+		bool mark = false;
+		size_t n = next_shown(p, encoding, &mark);
 
-		if (encoding == ENCODING_SHIFT_JIS) {
-			// A trail byte of Shift_JIS is never below 0x40 nor
-			// DEL, so that a one-byte character is matched whole.
-			mark = n == 1 && shown_as_mark(c);
-			n = 1;
-		} else if (n == 0) {
-			mark = encoding == ENCODING_UTF8;
-			n = 1;
-		} else {
-			mark = shown_as_mark(c);
-		}
 		if (i + (mark ? 1 : n) >= size)
 			break;
 		if (mark) {
@@ -227,7 +261,7 @@ static_assert(sizeof "_chdir(\"\")" - 1 + LINE_NAME_MOST +
 			      sizeof "でエラー\n" <= LINE_BUFFER,
 	      "a line buffer holds the longest name");
 
-// The column of TEXTS that a line in encoding takes.
+// The column of a row's text that a line in encoding takes.
 static int column(text_encoding encoding)
 {
 	return encoding == ENCODING_UTF8 ? 1 : 0;
@@ -236,27 +270,22 @@ static int column(text_encoding encoding)
 size_t make_line(char *buf, size_t size, line_id line, const char *name,
 		 text_encoding encoding)
 {
-	const char *failed = TEXTS[TEXT_FAILED][column(encoding)];
-	char shown[LINE_BUFFER];
+	char shown[LINE_BUFFER] = "";
+	const line_row *row;
 	int n;
 
-	show_safely(name != nullptr ? name : "", shown, sizeof shown, encoding);
-	switch (line) {
-	case LINE_BANNER:
-		n = snprintf(buf, size, MSG_BANNER, KOVRIN_VERSION,
-			     KOVRIN_COPYRIGHT);
-		break;
-	case LINE_GETCWD:
-		n = snprintf(buf, size, MSG_GETCWD, failed);
-		break;
-	case LINE_CHDIR:
-		n = snprintf(buf, size, MSG_CHDIR, shown, failed);
-		break;
-	default:
-		n = snprintf(buf, size, MSG_TEXT,
-			     TEXTS[own_text(line)][column(encoding)]);
-		break;
+	if (line < 0 || line >= LINE_COUNT || size == 0) {
+		if (size > 0)
+			buf[0] = '\0';
+		return 0;
 	}
+	row = &LINES[line];
+	if (row->after_name != nullptr)
+		show_safely(name != nullptr ? name : "", shown, sizeof shown,
+			    encoding);
+	n = snprintf(buf, size, "%s%s%s%s", row->call, shown,
+		     row->after_name != nullptr ? row->after_name : "",
+		     row->text[column(encoding)]);
 	if (n < 0)
 		n = 0;
 	return (size_t)n < size ? (size_t)n : size - 1;

@@ -1,6 +1,7 @@
 // The lines kovrin writes, and the Japanese texts in them, each in the two
 // encodings a line can be made in.  The platform decides which encoding a
-// line is written in, and how.
+// line is written in, and how.  A new line is its line_id here and its
+// row in the table of messages.cpp, which the build holds to this order.
 #ifndef KOVRIN_MESSAGES_H
 #define KOVRIN_MESSAGES_H
 
@@ -21,12 +22,14 @@ enum line_id {
 
 enum text_encoding {
 	// Code page 932, the bytes a Japanese Windows shows, with a name in
-	// that code page too.
+	// that code page too: on Windows, and on POSIX where the locale's
+	// codeset is Shift_JIS.
 	ENCODING_SHIFT_JIS,
 	ENCODING_UTF8,
 	// The Shift_JIS texts with a name as the system holds it, bytes in
-	// no encoding known (POSIX without a UTF-8 locale), which the
-	// terminal most often reads as UTF-8 all the same.
+	// no encoding known (POSIX where the locale names neither UTF-8 nor
+	// Shift_JIS), which the terminal most often reads as UTF-8 all the
+	// same.
 	ENCODING_SHIFT_JIS_RAW_NAME
 };
 
@@ -44,11 +47,13 @@ struct code_range {
 };
 
 // The characters a line shows as "?", in order and apart: those of the
-// Unicode general categories Cc, Cf, Zl and Zp.  A terminal would act on
-// them (controls, line and paragraph separators, the bidirectional
-// controls that turn the rest of a line around) or show nothing for them
-// (format characters, which hide between letters), so that a line with
-// one would not name the folder it names.
+// Unicode general categories Cc, Cf, Zl and Zp, and those Unicode calls
+// default ignorable.  A terminal would act on them (controls, line and
+// paragraph separators, the bidirectional controls that turn the rest of
+// a line around) or show nothing for them (format characters, fillers and
+// variation selectors, which hide between letters or stand for nothing),
+// so that a line with one would not name the folder it names, or would
+// name a folder with no name.
 extern const code_range SHOWN_AS_MARK[];
 extern const size_t SHOWN_AS_MARK_RANGES;
 // The version of Unicode the table is taken from.
@@ -61,11 +66,16 @@ extern const char SHOWN_AS_MARK_UNICODE[];
 // SHOWN_AS_MARK and every byte that is not part of a well-formed UTF-8
 // sequence; in ENCODING_SHIFT_JIS_RAW_NAME every UTF-8 form of a
 // character of SHOWN_AS_MARK; in ENCODING_SHIFT_JIS, whose names have no
-// UTF-8 in them, each one-byte character of it (C0 and DEL), never a byte
-// of a two-byte character.  So the line stays one line, reads in its own
-// order, names one folder only and cannot drive the terminal.  Returns
-// the length.
+// UTF-8 in them, its controls C0 and DEL, and every byte that begins no
+// well-formed Shift_JIS character, never a byte of a two-byte character.
+// So the line stays one line, reads in its own order, names one folder
+// only and cannot drive the terminal; a name, however it is made, never
+// shows as no name.  Returns the length.
 size_t make_line(char *buf, size_t size, line_id line, const char *name,
 		 text_encoding encoding);
+
+// The line's name as the source spells it ("LINE_CHDIR"), so that a check
+// of every line can say which it misses; null for no line.
+const char *line_name(line_id line);
 
 #endif

@@ -213,11 +213,12 @@ TEST(kovrin, makes_every_line_with_its_own_text_alike_in_both_encodings)
 		{LINE_LIST_BROKEN, nullptr, broken_listing_error},
 	};
 	for (int id = 0; id < LINE_COUNT; id++) {
-		SCOPED_TRACE("line " + std::to_string(id));
+		const char *name = line_name((line_id)id);
+		SCOPED_TRACE(name != nullptr ? name : "line " + std::to_string(id));
 		const auto *row = std::find_if(std::begin(lines), std::end(lines),
 					       [id](const auto &l) { return l.line == id; });
 		if (row == std::end(lines)) {
-			ADD_FAILURE() << "no row for line " << id;
+			ADD_FAILURE() << "no row for " << (name != nullptr ? name : "a line");
 			continue;
 		}
 		const auto &l = *row;
@@ -345,11 +346,18 @@ TEST(kovrin, walks_non_ascii_folders_by_their_own_names_in_order)
 // (here CSI, NEL and the last, APC), the line and paragraph separators,
 // the bidirectional controls, each range's ends and one inside, and the
 // format characters that hide between letters, the zero-width joiner of
-// an emoji sequence too; and there each byte that is no part of a
-// well-formed UTF-8 sequence.  Their neighbours stay.  The POSIX build's
-// Shift_JIS line, for the UTF-8 terminal it most often reaches, shows the
-// UTF-8 forms of those characters as "?" too, and every other byte as it
-// is: a name in Shift_JIS, bytes that are no UTF-8.
+// an emoji sequence too, and the characters Unicode calls default
+// ignorable, which show as nothing (fillers, variation selectors, code
+// points kept for more), alone in a name too; and there each byte that is
+// no part of a well-formed UTF-8 sequence.  Their neighbours stay.  The
+// POSIX build's line where the locale names neither UTF-8 nor Shift_JIS,
+// for the UTF-8 terminal it most often reaches, shows the UTF-8 forms of
+// those characters as "?" too, and every other byte as it is: a name in
+// Shift_JIS, bytes that are no UTF-8.  Where the locale's codeset is
+// Shift_JIS, however it is spelt, the name is read as Shift_JIS: each
+// character whole, its half-width katakana and trail bytes that would be
+// UTF-8 among them, and C0, DEL and each byte that begins no character as
+// "?".
 TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 {
 	static const char C1[] = "x\u009b2J\u0085y\u2028z";
@@ -360,8 +368,25 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 				     "\u00adg\U000e0001h\u0600i\U0001f468"
 				     "\u200d\U0001f469";
 	static const char HIDDEN_SHOWN[] = "a?b?c?d?e?f?g?h?i\U0001f468?\U0001f469";
-	static const char NEIGHBOURS[] = "\u061ba\u202fb\u2065c\u00acd\u00aee"
-					 "\ufffcf\U000e0080g";
+	static const char NEIGHBOURS[] = "\u061ba\u202fb\u034ec\u00acd\u00aee"
+					 "\ufffcf\u0350g\u1161h\u3165i\ufe10j"
+					 "\uffa1k\U000e1000l";
+	// Default ignorables outside Cc, Cf, Zl and Zp: Hangul fillers, the
+	// combining grapheme joiner, a Mongolian and a plain variation
+	// selector, one of the supplement, and a code point kept for more
+	// invisible operators.
+	static const char IGNORABLE[] = "a\u115fb\uffa0c\u034fd\u180be\ufe0ff"
+					"\U000e0100g\u2065h";
+	static const char HANGUL_FILLER[] = "\u3164";
+	// ｺﾝﾃﾝﾂ一覧, ﾘー and ﾂあ: half-width katakana before a two-byte
+	// character, and trail bytes that UTF-8 would read as a C1 control's.
+	static const char CONTENTS[] = "\xba\xdd\xc3\xdd\xc2\x88\xea\x97\x97";
+	static const char RI[] = "\xd8\x81\x5b";
+	static const char TSU_A[] = "\xc2\x82\xa0";
+	// Bytes that begin no Shift_JIS character (0x80, 0xa0, 0xfd to
+	// 0xff), lead bytes before a blank, DEL or the end, and controls.
+	static const char SHIFT_JIS_ILL_FORMED[] = "a\x80" "b\xa0" "c\xfd\xfe\xff"
+						   "d\x81 e\x7f" "f\x9f\x7f" "g\x1b" "h\xe0";
 	// A stray trail byte, a lead byte without its trail, an overlong
 	// "/", an encoded surrogate, a value over U+10FFFF, and a lead byte
 	// cut short before a letter.
@@ -399,6 +424,27 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 		{ILL_FORMED, nullptr, false, nullptr, nullptr, true},
 		{SHIFT_JIS, "LANG=C.UTF-8", true, "?\\??", nullptr, true},
 		{SHIFT_JIS, nullptr, false, nullptr, nullptr, true},
+		{IGNORABLE, "LANG=C.UTF-8", true, "a?b?c?d?e?f?g?h", nullptr, false},
+		{IGNORABLE, nullptr, false, "a?b?c?d?e?f?g?h", nullptr, true},
+		{HANGUL_FILLER, "LANG=C.UTF-8", true, "?", nullptr, false},
+		{HANGUL_FILLER, nullptr, false, "?", nullptr, true},
+		{CONTENTS, "LC_ALL=ja_JP.SJIS", false, nullptr, nullptr, true},
+		{RI, "LC_ALL=ja_JP.SJIS", false, nullptr, nullptr, true},
+		{TSU_A, "LC_ALL=ja_JP.SJIS", false, nullptr, nullptr, true},
+		{SHIFT_JIS_ILL_FORMED, "LC_ALL=ja_JP.SJIS", false, "a?b?c???d? e?f??g?h?",
+		 nullptr, true},
+		// Shift_JIS however it is spelt: as locale names write it, as
+		// the C library reports it, a codeset alone.  Not so
+		// Shift_JISX0213 or EUC-JP.
+		{TSU_A, "LANG=ja_JP.sjis", false, nullptr, nullptr, true},
+		{TSU_A, "LANG=ja_JP.Shift_JIS", false, nullptr, nullptr, true},
+		{TSU_A, "LC_CTYPE=ja_JP.SHIFT_JIS", false, nullptr, nullptr, true},
+		{TSU_A, "LANG=ja_JP.CP932", false, nullptr, nullptr, true},
+		{TSU_A, "LANG=ja_JP.WINDOWS-31J", false, nullptr, nullptr, true},
+		{TSU_A, "LC_ALL=ja_JP.PCK", false, nullptr, nullptr, true},
+		{TSU_A, "LC_CTYPE=shift-jis", false, nullptr, nullptr, true},
+		{TSU_A, "LANG=ja_JP.SHIFT_JISX0213", false, "?\xa0", nullptr, true},
+		{TSU_A, "LANG=ja_JP.eucJP", false, "?\xa0", nullptr, true},
 	};
 	for (const auto &v : victims) {
 		SCOPED_TRACE(std::string(v.name) + " " + (v.locale ? v.locale : ""));

@@ -1,7 +1,9 @@
 // A libFuzzer target for the lines that name a folder: whatever the bytes
 // of a name, in every encoding a line is made in, the line fits its
 // buffer, is one line, and in UTF-8 is well-formed and holds no character
-// a line shows as "?"; the name's other bytes come through in order.  An
+// a line shows as "?", in Shift_JIS is well-formed and holds no control;
+// a name never shows as no name, and its other bytes come through in
+// order.  An
 // input is a name, up to its first zero byte, of at most the longest a
 // line holds whole; its length also picks a smaller buffer, into which
 // the line must fit as a cut copy.
@@ -55,6 +57,27 @@ static size_t decode(const unsigned char *s, size_t n, unsigned long *c)
 	return len;
 }
 
+// A second reading of Shift_JIS as code page 932 forms it: the byte
+// classes, apart from those of make_line.  Returns the length of the
+// character at s[0..n), or 0 where none begins.
+static size_t decode_shift_jis(const unsigned char *s, size_t n)
+{
+	bool single = s[0] <= 0x7f || (s[0] >= 0xa1 && s[0] <= 0xdf);
+	bool lead = (s[0] >= 0x81 && s[0] <= 0x9f) || (s[0] >= 0xe0 && s[0] <= 0xfc);
+
+	if (single)
+		return 1;
+	if (!lead || n < 2)
+		return 0;
+	return s[1] >= 0x40 && s[1] <= 0xfc && s[1] != 0x7f ? 2 : 0;
+}
+
+// C0 and DEL, Shift_JIS's controls.
+static bool shift_jis_control(unsigned char c)
+{
+	return c < 0x20 || c == 0x7f;
+}
+
 static bool in_table(unsigned long c)
 {
 	for (size_t i = 0; i < SHOWN_AS_MARK_RANGES; i++)
@@ -74,8 +97,12 @@ static std::string expected_name(const std::string &name, text_encoding encoding
 		size_t len = decode(s + i, name.size() - i, &c);
 
 		if (encoding == ENCODING_SHIFT_JIS) {
-			out += len == 1 && in_table(c) ? '?' : name[i];
-			i++;
+			len = decode_shift_jis(s + i, name.size() - i);
+			if (len == 0 || (len == 1 && shift_jis_control(s[i])))
+				out += '?';
+			else
+				out += name.substr(i, len);
+			i += len == 0 ? 1 : len;
 		} else if (len == 0) {
 			out += encoding == ENCODING_UTF8 ? '?' : name[i];
 			i++;
@@ -108,19 +135,33 @@ static void check(const std::string &name, text_encoding encoding, size_t cut)
 	const unsigned char *u = reinterpret_cast<const unsigned char *>(s.data());
 	for (size_t i = 0; i + 1 < n; i++) {
 		unsigned long c = 0;
-		size_t len = decode(u + i, n - 1 - i, &c);
+		size_t len;
 
+		// A Shift_JIS line is Shift_JIS throughout, with no control
+		// but its line feed.
+		if (encoding == ENCODING_SHIFT_JIS) {
+			len = decode_shift_jis(u + i, n - 1 - i);
+			if (len == 0)
+				fail("a Shift_JIS line is not well-formed", s);
+			if (len == 1 && shift_jis_control(u[i]))
+				fail("a Shift_JIS line holds a control", s);
+			i += len - 1;
+			continue;
+		}
 		// Anywhere in a UTF-8 line, and as UTF-8 anywhere in the
-		// POSIX build's Shift_JIS line; in Windows' Shift_JIS line
-		// as a byte.
+		// POSIX build's line of no known encoding.
+		len = decode(u + i, n - 1 - i, &c);
 		if (encoding == ENCODING_UTF8 && len == 0)
 			fail("a UTF-8 line is not well-formed", s);
-		if (len > 0 && in_table(c) && (encoding != ENCODING_SHIFT_JIS || len == 1))
+		if (len > 0 && in_table(c))
 			fail("the line holds a character shown as ?", s);
 		if (encoding == ENCODING_UTF8)
 			i += len - 1;
 	}
-	if (s.substr(before.size(), n - bare.size()) != expected_name(name, encoding))
+	std::string shown = s.substr(before.size(), n - bare.size());
+	if (!name.empty() && shown.empty())
+		fail("a name shows as no name", s);
+	if (shown != expected_name(name, encoding))
 		fail("the name's other bytes are not kept in order", s);
 
 	// Into a buffer of cut bytes, which it must not pass: the same line,

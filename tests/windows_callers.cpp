@@ -139,25 +139,37 @@ TEST(kovrin_windows, runs_exactly_the_command_or_refuses_however_a_batch_file_qu
 // or, after blanks before the path, an empty name and the pieces of the
 // path for the first arguments: each is refused before anything runs.  So
 // is a relative path that the caller found from its own working
-// directory, which is not kovrin's: the file name it ends in is all that
-// tells.  A quoted path, one without a blank, and any name with the
-// application given still run the command, which the probe, as COMSPEC,
-// shows once in each folder.
+// directory, which is not kovrin's: the file name it ends in, as Windows
+// reads it (trailing dots, a stream's colons, a last "\" and all), is all
+// that tells.  A quoted path, one without a blank, a path whose folders
+// hold ";", ",", "=" or "(" but no blank (a download folder's
+// "kovrin(1)", as CreateProcess(NULL, ...) and a runtime that quotes only
+// blanks pass it), a renamed kovrin-1.0.exe typed without ".exe", and any
+// name with the application given still run the command, which the
+// probe, as COMSPEC, shows once in each folder.
 TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_split_amiss)
 {
 	fixture fx("a/");
 	const std::string base = fx.base.string();
-	for (const char *dir : {"e y", "bin"}) {
+	for (const char *dir : {"e y", "bin", "kovrin(1)", "bin,x", "eq=1", "semi;colon"}) {
 		fs::create_directory(fx.base / dir);
 		fs::copy_file(kovrin_program(), fx.base / dir / "kovrin.exe");
 	}
+	fs::copy_file(kovrin_program(), fx.base / "bin" / "kovrin-1.0.exe");
 	const std::string spaced = base + "\\e y\\kovrin.exe";
 	const std::string plain = base + "\\bin\\kovrin.exe";
+	const std::string versioned = base + "\\bin\\kovrin-1.0.exe";
+	const std::string download = base + "\\kovrin(1)\\kovrin.exe";
+	const std::string comma = base + "\\bin,x\\kovrin.exe";
+	const std::string equals = base + "\\eq=1\\kovrin.exe";
+	const std::string semicolon = base + "\\semi;colon\\kovrin.exe";
 	std::string slashed_base = base;
 	std::replace(slashed_base.begin(), slashed_base.end(), '\\', '/');
 	const std::string slashed = slashed_base + "/e y/kovrin.exe";
 	const std::string refused = bad_character_error();
 	const std::string ran = with_line_ends("[/c][echo][hi]\n[/c][echo][hi]\n");
+	const std::string ran_old = with_line_ends("[/c][echo][..\\old\\kovrin-1.0.exe]\n"
+						   "[/c][echo][..\\old\\kovrin-1.0.exe]\n");
 	// The banner and usage, as kovrin started the usual way prints them.
 	const std::string usage = run_program(kovrin_program(), {}, fx.root.string()).out;
 	ASSERT_NE(usage.find(usage_line()), std::string::npos) << usage;
@@ -184,12 +196,22 @@ TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_spli
 		{plain, " " + plain + ";echo hi", "[][{B}\\bin\\kovrin.exe;echo][hi]", refused},
 		{spaced, "e y\\kovrin.exe echo hi", "[e][y\\kovrin.exe][echo][hi]", refused},
 		{spaced, "x\\E Y\\KOVRIN echo hi", "[x\\E][Y\\KOVRIN][echo][hi]", refused},
+		{spaced, "e y\\kovrin.exe. echo hi", "[e][y\\kovrin.exe.][echo][hi]", refused},
+		{spaced, "e y\\kovrin.exe.. echo hi", "[e][y\\kovrin.exe..][echo][hi]", refused},
+		{spaced, "e y\\kovrin.exe:: echo hi", "[e][y\\kovrin.exe::][echo][hi]", refused},
+		{spaced, "e y\\kovrin.exe\\ echo hi", "[e][y\\kovrin.exe\\][echo][hi]", refused},
 		{spaced, "\"" + spaced + "\" echo hi", "[{B}\\e y\\kovrin.exe][echo][hi]", ran},
 		{spaced, "\"" + spaced + "\"", "[{B}\\e y\\kovrin.exe]", usage},
 		{plain, plain + " echo hi", "[{B}\\bin\\kovrin.exe][echo][hi]", ran},
 		{plain, "foo echo hi", "[foo][echo][hi]", ran},
 		{spaced, "foo echo hi", "[foo][echo][hi]", ran},
 		{spaced, " echo hi", "[][echo][hi]", ran},
+		{download, download + " echo hi", "[{B}\\kovrin(1)\\kovrin.exe][echo][hi]", ran},
+		{comma, comma + " echo hi", "[{B}\\bin,x\\kovrin.exe][echo][hi]", ran},
+		{equals, equals + " echo hi", "[{B}\\eq=1\\kovrin.exe][echo][hi]", ran},
+		{semicolon, semicolon + " echo hi", "[{B}\\semi;colon\\kovrin.exe][echo][hi]", ran},
+		{versioned, "kovrin-1.0 echo ..\\old\\kovrin-1.0.exe",
+		 "[kovrin-1.0][echo][..\\old\\kovrin-1.0.exe]", ran_old},
 	};
 	for (const auto &start : starts) {
 		SCOPED_TRACE(start.line);
@@ -216,7 +238,8 @@ TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_spli
 // The ways a user or a program starts kovrin every day, each of which
 // must run the command as typed, so that no refusal above grows into a
 // false one: from a batch file in a folder whose path has a blank, the
-// bare name that PATH finds in such a folder, relative paths, a short
+// bare name that PATH finds in such a folder (a renamed kovrin-1.0.exe
+// too, which cmd.exe finds by PATHEXT), relative paths, a short
 // (8.3) path, call, start, cmd /c, kovrin run by kovrin, the batch file's
 // own folder in quotes; and CreateProcessW with the application and the
 // arguments alone.  The probe, as COMSPEC, shows the command once in each
@@ -230,6 +253,7 @@ TEST(kovrin_windows, runs_the_command_as_typed_however_it_is_usually_started)
 		fs::create_directories(dir);
 		fs::copy_file(kovrin_program(), dir / "kovrin.exe");
 	}
+	fs::copy_file(kovrin_program(), spaced / "kovrin-1.0.exe");
 	wchar_t short_form[MAX_PATH];
 	DWORD n = GetShortPathNameW(spaced.wstring().c_str(), short_form, MAX_PATH);
 	ASSERT_TRUE(n > 0 && n < MAX_PATH);
@@ -256,6 +280,9 @@ TEST(kovrin_windows, runs_the_command_as_typed_however_it_is_usually_started)
 		{true, "cmd /c \"kovrin echo hi\"", false, ran},
 		{true, "kovrin kovrin cd", true, nested},
 		{true, "\"%~dp0..\\bin\\kovrin.exe\" echo hi", false, ran},
+		{true, "kovrin-1.0 echo hi ..\\old\\kovrin-1.0.exe", false,
+		 with_line_ends("[/c][echo][hi][..\\old\\kovrin-1.0.exe]\n"
+				"[/c][echo][hi][..\\old\\kovrin-1.0.exe]\n")},
 		{false, " echo hi", false, ran},
 		{false, "\t echo hi", false, ran},
 	};
@@ -433,8 +460,7 @@ TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
 		 L"k:\\t\\kovrin.exe"},
 		{0, L"k:\\e echo hi", {"k:\\e", "echo", "hi"}, true},
 		{0, L"k:\\e y\\kovrinx echo hi", {"k:\\e", "y\\kovrinx", "echo", "hi"}, true},
-		{0, L"k:\\e y\\kovrin.x echo", {"k:\\e", "y\\kovrin.x", "echo"}, true,
-		 L"k:\\e y\\kovrin.x.exe"},
+		{0, L"k:\\e y\\kovrinx.exe echo", {"k:\\e", "y\\kovrinx.exe", "echo"}, true},
 		{0, L"k:\\e \"y\\kovrin.exe\" echo", {"k:\\e", "y\\kovrin.exe", "echo"}, true},
 		{0, L"k:\\t\\kovrin.exe \\..\\kovrin.exe echo", {"k:\\t\\kovrin.exe", "\\..\\kovrin.exe", "echo"},
 		 true, L"k:\\t\\kovrin.exe"},
@@ -444,6 +470,11 @@ TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
 		// that names that file is the program's name, whatever follows.
 		{0, L"e y\\kovrin.exe echo hi", {"e", "y\\kovrin.exe", "echo", "hi"}, false},
 		{0, L"x\\E Y\\KOVRIN echo hi", {"x\\E", "Y\\KOVRIN", "echo", "hi"}, false},
+		{0, L"e y\\kovrin.exe. echo hi", {"e", "y\\kovrin.exe.", "echo", "hi"}, false},
+		{0, L"e y\\kovrin.exe.. echo hi", {"e", "y\\kovrin.exe..", "echo", "hi"}, false},
+		{0, L"e y\\kovrin.exe:: echo hi", {"e", "y\\kovrin.exe::", "echo", "hi"}, false},
+		{0, L"e y\\kovrin.exe\\ echo hi", {"e", "y\\kovrin.exe\\", "echo", "hi"}, false},
+		{0, L"e y\\KOVRIN. echo hi", {"e", "y\\KOVRIN.", "echo", "hi"}, false},
 		{0, L"kv copy kovrin.exe", {"kv", "copy", "kovrin.exe"}, true},
 		{0, L"kv copy a\\kovrin.exe", {"kv", "copy", "a\\kovrin.exe"}, false},
 		{0, L"kovrin kovrin cd", {"kovrin", "kovrin", "cd"}, true},
@@ -451,6 +482,11 @@ TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
 		{0, L".\\kovrin echo hi", {".\\kovrin", "echo", "hi"}, true},
 		{0, L"..\\bin\\kovrin.exe echo hi", {"..\\bin\\kovrin.exe", "echo", "hi"}, true},
 		{0, L"k:\\EY~1\\kovrin.exe kovrin cd", {"k:\\EY~1\\kovrin.exe", "kovrin", "cd"}, true},
+		// cmd.exe's search adds ".exe" to a name with a dot in it too.
+		{0, L"kovrin-1.0 dir /b ..\\old\\kovrin-1.0.exe",
+		 {"kovrin-1.0", "dir", "/b", "..\\old\\kovrin-1.0.exe"}, true, L"k:\\t\\kovrin-1.0.exe"},
+		{0, L"k:\\e y\\kovrin.x echo", {"k:\\e", "y\\kovrin.x", "echo"}, false,
+		 L"k:\\e y\\kovrin.x.exe"},
 		// Blanks or tabs first: the runtime's program name is empty and
 		// every word is an argument, which a caller that gave the
 		// application and the arguments alone means; but where the
@@ -474,11 +510,40 @@ TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
 		{0, L"k:\\t\\kovrin.exe=echo hi", {"k:\\t\\kovrin.exe=echo", "hi"}, false, L"k:\\t\\kovrin.exe"},
 		{0, L"k:\\t\\kovrin.exe(echo A) & echo B", {"k:\\t\\kovrin.exe(echo", "A)", "&", "echo", "B"},
 		 false, L"k:\\t\\kovrin.exe"},
-		{0, L"k:\\a(b\\kovrin.exe", {"k:\\a(b\\kovrin.exe"}, false, L"k:\\a(b\\kovrin.exe"},
+
 		{0, L"\"k:\\a (b)\\kovrin.exe\" echo", {"k:\\a (b)\\kovrin.exe", "echo"}, true,
 		 L"k:\\a (b)\\kovrin.exe"},
 		{0, L"kovrin;echo", {"kovrin;echo"}, false},
-		{0, L"k:\\a=b\\kovrin.exe", {"k:\\a=b\\kovrin.exe"}, false, L"k:\\a=b\\kovrin.exe"},
+		// But a path whose folders hold them, with no blank, as a
+		// download folder's "kovrin(1)" and a runtime that quotes only
+		// blanks leave it, is kovrin's where the whole run is the
+		// module and no shorter run that ends before one of them is:
+		// cmd.exe could not have started kovrin from it.  A shorter run
+		// that is a full path is held against the module's, any other
+		// against its file name, with or without ".exe".
+		{0, L"C:\\Users\\me\\Downloads\\kovrin(1)\\kovrin.exe del *.bak",
+		 {"C:\\Users\\me\\Downloads\\kovrin(1)\\kovrin.exe", "del", "*.bak"}, true,
+		 L"C:\\Users\\me\\Downloads\\kovrin(1)\\kovrin.exe"},
+		{0, L"k:\\a(b\\kovrin.exe", {"k:\\a(b\\kovrin.exe"}, true, L"k:\\a(b\\kovrin.exe"},
+		{0, L"k:\\a=b\\kovrin.exe", {"k:\\a=b\\kovrin.exe"}, true, L"k:\\a=b\\kovrin.exe"},
+		{0, L"k:\\bin,x\\kovrin.exe echo", {"k:\\bin,x\\kovrin.exe", "echo"}, true,
+		 L"k:\\bin,x\\kovrin.exe"},
+		{0, L"k:\\eq=1\\kovrin.exe echo", {"k:\\eq=1\\kovrin.exe", "echo"}, true,
+		 L"k:\\eq=1\\kovrin.exe"},
+		{0, L"k:\\semi;colon\\kovrin.exe echo", {"k:\\semi;colon\\kovrin.exe", "echo"}, true,
+		 L"k:\\semi;colon\\kovrin.exe"},
+		{0, L"bin,x\\kovrin.exe echo", {"bin,x\\kovrin.exe", "echo"}, true,
+		 L"k:\\t\\bin,x\\kovrin.exe"},
+		{0, L"k:\\t\\kovrin(1)\\kovrin.exe echo", {"k:\\t\\kovrin(1)\\kovrin.exe", "echo"}, false,
+		 L"k:\\t\\kovrin.exe"},
+		{0, L"k:\\t\\kovrin.exe(1)\\kovrin.exe echo", {"k:\\t\\kovrin.exe(1)\\kovrin.exe", "echo"},
+		 false, L"k:\\t\\kovrin.exe"},
+		{0, L"kovrin(1)\\kovrin.exe echo", {"kovrin(1)\\kovrin.exe", "echo"}, false,
+		 L"k:\\t\\kovrin(1)\\kovrin.exe"},
+		{0, L"x\\kovrin.exe,y\\kovrin.exe echo", {"x\\kovrin.exe,y\\kovrin.exe", "echo"}, false,
+		 L"k:\\t\\x\\kovrin.exe,y\\kovrin.exe"},
+		{0, L"(a\\kovrin.exe echo", {"(a\\kovrin.exe", "echo"}, false, L"k:\\t\\(a\\kovrin.exe"},
+		{0, L"k:\\a(b\\kovrin.exe echo", {"k:\\a(b\\kovrin.exe", "echo"}, false, nullptr},
 		{0, L"\"k:\\a;b,c=d\\kovrin.exe\" echo", {"k:\\a;b,c=d\\kovrin.exe", "echo"}, true,
 		 L"k:\\a;b,c=d\\kovrin.exe"},
 	};

@@ -68,6 +68,24 @@ void show_name(const wchar_t *name, char *buf);
 void entry_name(const wchar_t *name, const wchar_t *short_name,
 		list_entry *entry);
 
+// The longest path Windows takes, and the longest command line, in UTF-16
+// units with the terminator: 32,767 units, the most a UNICODE_STRING
+// counts.  The module's path may be that long, far over PATH_BUFFER.
+enum { LONG_PATH = 32768 };
+
+// Whether the program name at the start of line ends where every reader
+// of the line ends it: the C runtime, cmd.exe, and the caller that found
+// module (kovrin's full path, or null where it is unknown) from a working
+// directory of its own; *end is then where the arguments begin.  A line
+// that begins with a blank or a tab has an empty program name to the
+// runtime, and the words after it are all arguments: so a caller that gave
+// the application and a line of arguments alone starts it (" echo hi").
+// But a caller may have put blanks before the program's name as well, and
+// what follows them is then read by the rules of a name, and refused
+// where they refuse it.
+bool clear_program_name(const wchar_t *line, const wchar_t **end,
+			const wchar_t *module);
+
 // Whether argc and argv[1] on, as the C runtime split them from the ANSI
 // form of a command line, are the exact ANSI forms of the arguments that
 // the line, in UTF-16, splits into by the runtime's own rules; and whether

@@ -10,8 +10,9 @@
 // that a line is in one encoding.  A character that encoding lacks shows
 // as "?", which no Windows name holds, never as a look-alike.  A console
 // line, made in UTF-8, shows as "?" all that make_line does in UTF-8; a
-// Shift_JIS line goes to a file or a pipe, never to a console, and only
-// its C0 controls and DEL are "?".
+// Shift_JIS line goes to a file or a pipe, never to a console, and shows
+// as "?" its C0 controls and DEL, and any byte that begins no Shift_JIS
+// character.
 
 #include <windows.h>
 
@@ -31,9 +32,10 @@ static void name_in(const char *name, UINT cp, char *out, int size)
 {
 	wchar_t wide[PATH_BUFFER];
 	bool utf8 = cp == CP_UTF8;
+	size_t len = strlen(name);
 
-	if (cp == GetACP() && strlen(name) < (size_t)size) {
-		strcpy(out, name); // NOLINT(clang-analyzer-security.insecureAPI.strcpy)
+	if (cp == GetACP() && len < (size_t)size) {
+		memcpy(out, name, len + 1);
 		return;
 	}
 	if (MultiByteToWideChar(CP_ACP, 0, name, -1, wide, PATH_BUFFER) == 0 ||
