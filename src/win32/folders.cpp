@@ -164,7 +164,7 @@ static bool leads_to(const wchar_t *dir, const list_entry *entry,
 	bool is_folder;
 
 	if (found->index == id->index)
-		return true;
+		return found->index != 0 || !entry->identity.aliased;
 	if ((found->attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
 		return false;
 	// dir is a drive path, the walk runs in no other, of fewer than
@@ -189,8 +189,9 @@ static bool leads_to(const wchar_t *dir, const list_entry *entry,
 // only where that fails is the listing of the folder it was listed in
 // read again, for the entry's own name, never the short name the walk may
 // have used.  Where the file system gives no index (some network drives),
-// a folder is all that can be proved, as on Windows no two names there
-// differ in case alone.
+// a folder entered by its own name is all that can be proved, as on
+// Windows no two names there differ in case alone; one entered by a short
+// name, which need not be unique, is proved by nothing, and not entered.
 enter_step cwd_enter(const list_entry *entry)
 {
 	wchar_t here[PATH_BUFFER]; // where the entry was listed
@@ -207,7 +208,8 @@ enter_step cwd_enter(const list_entry *entry)
 			       ? ENTRY_GONE
 			       : ENTER_FAILED;
 	identity_of(open_folder(L".", FILE_READ_ATTRIBUTES), &id, &is_folder);
-	if (is_folder && id.index == entry->identity.index)
+	if (is_folder && id.index == entry->identity.index &&
+	    (id.index != 0 || !entry->identity.aliased))
 		return ENTERED;
 	// A command put another folder by the same name in its place: the
 	// tree as it is now is walked.
