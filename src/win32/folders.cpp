@@ -124,10 +124,10 @@ enum listed_now {
 	UNREAD      // the listing could not be read to its end
 };
 
-// Looks entry's own name up, exactly, in the listing of the folder dir.  Never by
-// asking Windows for the name, which would match it case-blind and by
-// its short name, and fail on a path over the limit as if nothing were
-// there.
+// Looks entry's own name up, exactly, in the listing of the folder dir.
+// Never by asking Windows for the name, which would match it case-blind
+// and by its short name, and fail on a path over the limit as if nothing
+// were there.
 static listed_now look_up(const wchar_t *dir, const list_entry *entry,
 			  listed_record *found)
 {
@@ -152,10 +152,10 @@ static listed_now look_up(const wchar_t *dir, const list_entry *entry,
 }
 
 // Whether entry, whose record the listing of dir now gives as found, is
-// the folder whose identity is id.  A junction or a link
-// has a record of its own on Windows, so its name is followed, by a path
-// that Windows takes as it stands.  Wine gives a host link the record of
-// the folder it leads to.
+// the folder whose identity is id.  A junction or a link has a record of
+// its own on Windows, so its name is followed, by a path that Windows
+// takes as it stands; Wine gives a host link the record of the folder it
+// leads to.
 static bool leads_to(const wchar_t *dir, const list_entry *entry,
 		     const listed_record *found, const folder_id *id)
 {
