@@ -27,7 +27,9 @@ static bool in_folder(const char *name)
 
 #include <windows.h>
 
-static HANDLE broken_find_first(const wchar_t *pattern, WIN32_FIND_DATAW *found)
+static HANDLE broken_create_file(const wchar_t *path, DWORD access, DWORD share,
+				 SECURITY_ATTRIBUTES *security, DWORD how,
+				 DWORD flags, HANDLE model)
 {
 	if (in_folder("unopened")) {
 		SetLastError(ERROR_TOO_MANY_OPEN_FILES);
@@ -37,26 +39,33 @@ static HANDLE broken_find_first(const wchar_t *pattern, WIN32_FIND_DATAW *found)
 		SetLastError(ERROR_ACCESS_DENIED);
 		return INVALID_HANDLE_VALUE;
 	}
-	return FindFirstFileW(pattern, found);
+	return CreateFileW(path, access, share, security, how, flags, model);
 }
 
-// Every step after the first entry fails, as a share that dropped.
-static BOOL broken_find_next(HANDLE h, WIN32_FIND_DATAW *found)
+// The first read gives the first record alone, and every read after it
+// fails, as a share that dropped.
+static BOOL broken_read(HANDLE h, FILE_INFO_BY_HANDLE_CLASS what, void *buf,
+			DWORD size)
 {
-	if (in_folder("broken")) {
+	if (!in_folder("broken"))
+		return GetFileInformationByHandleEx(h, what, buf, size);
+	if (what != FileIdBothDirectoryRestartInfo) {
 		SetLastError(ERROR_UNEXP_NET_ERR);
 		return FALSE;
 	}
-	return FindNextFileW(h, found);
+	if (!GetFileInformationByHandleEx(h, what, buf, size))
+		return FALSE;
+	static_cast<FILE_ID_BOTH_DIR_INFO *>(buf)->NextEntryOffset = 0;
+	return TRUE;
 }
 
 // Renamed in the platform's listing only; <windows.h> above declared the
 // system's own.
-#define FindFirstFileW broken_find_first
-#define FindNextFileW broken_find_next
+#define CreateFileW broken_create_file
+#define GetFileInformationByHandleEx broken_read
 #include LISTING_SOURCE
-#undef FindFirstFileW
-#undef FindNextFileW
+#undef CreateFileW
+#undef GetFileInformationByHandleEx
 
 #else
 

@@ -494,44 +494,72 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 }
 
 // The command in the first folder listed removes a later one, tree and
-// all, or puts a file in its place: what is left of the tree is walked,
-// and the folder that is gone is no failure.  "{N}" stands for its name.
+// all, or puts a file in its place, or a FIFO or a link to a device, which
+// Wine would enter as a folder and start the interpreter from in the
+// Windows folder instead: what is left of the tree is walked, and the
+// folder that is gone is no failure.  "{N}" stands for its name.  Under
+// Wine the host's own calls make what Windows cannot, by a script in the
+// file "victim" that the probe hands to the host.
 TEST(kovrin, passes_over_a_later_folder_that_a_command_removed_or_replaced_by_a_file)
 {
 	static const struct {
 		const char *what;
 		const char *posix;
-		const char *windows;
+		const char *windows; // null: "probe pwd & probe host victim"
+		const char *host;    // what "victim" holds then, else "x"
 		bool file_left;
 	} commands[] = {
 		{"removed", "probe pwd; if test -f victim; then rm -rf ../{N}; fi",
-		 "probe pwd & if exist victim rd /s /q ..\\{N}", false},
+		 "probe pwd & if exist victim rd /s /q ..\\{N}", nullptr, false},
 		{"replaced by a file",
 		 "probe pwd; if test -f victim; then rm -rf ../{N} && touch ../{N}; fi",
 		 "probe pwd & if exist victim (rd /s /q ..\\{N} & echo x>..\\{N})",
-		 true},
+		 nullptr, true},
+		{"replaced by a FIFO",
+		 "probe pwd; if test -f victim; then rm -rf ../{N} && mkfifo ../{N}; fi",
+		 nullptr, "rm -rf ../{N} && mkfifo ../{N}", true},
+		{"replaced by a link to a device",
+		 "probe pwd; if test -f victim; then rm -rf ../{N} && ln -s /dev/null ../{N}; fi",
+		 nullptr, "rm -rf ../{N} && ln -s /dev/null ../{N}", true},
 	};
 	for (const auto &c : commands) {
 		SCOPED_TRACE(c.what);
 		fixture fx("a/x/ b/x/ c/x/ d/x/");
 		std::vector<std::string> listed = listed_folders(fx.root_text());
 		ASSERT_EQ(listed.size(), 4u);
-		std::ofstream(fx.root / listed[0] / "victim") << "x\n";
+		std::string victim_text = c.host != nullptr ? c.host : "x";
+		std::string line = target_is_windows()
+					   ? (c.windows != nullptr ? c.windows
+								   : "probe pwd & probe host victim")
+					   : c.posix;
+		for (std::string *t : {&line, &victim_text})
+			for (size_t at; (at = t->find("{N}")) != std::string::npos;)
+				t->replace(at, 3, listed[2]);
+		// Binary: the host's shell reads no carriage return.
+		std::ofstream(fx.root / listed[0] / "victim", std::ios::binary)
+			<< victim_text << "\n";
 		fs::path victim = fx.root / listed[2];
 		std::vector<fs::path> expected;
 		for (const fs::path &p : walk_order(fx.root))
 			if (p != victim && p.parent_path() != victim)
 				expected.push_back(p);
-		std::string line = target_is_windows() ? c.windows : c.posix;
-		for (size_t at; (at = line.find("{N}")) != std::string::npos;)
-			line.replace(at, 3, listed[2]);
 
 		run_result r = run_program(kovrin_program(), {line}, fx.root_text());
 
 		EXPECT_EQ(r.out, cwd_lines(expected));
 		EXPECT_EQ(r.status, 0);
-		EXPECT_EQ(fs::exists(victim), c.file_left);
 		EXPECT_FALSE(fs::is_directory(victim)) << "the folder is still there";
+		if (c.host == nullptr || !target_is_windows()) {
+			EXPECT_EQ(fs::exists(fs::symlink_status(victim)), c.file_left);
+			continue;
+		}
+		// Wine's calls see no FIFO or device link, and its removal of
+		// the tree would never end there: the host removes it.
+		std::ofstream(fx.root / "cleanup", std::ios::binary)
+			<< "rm ./" << listed[2] << "\n";
+		run_result gone = run_program(probe_program(), {"host", "cleanup"},
+					      fx.root_text());
+		EXPECT_EQ(gone.status, 0) << "the host found nothing in its place";
 	}
 }
 

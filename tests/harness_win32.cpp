@@ -518,15 +518,47 @@ run_result mark_tree(const sandbox &box, const std::vector<std::string> &tree,
 int reads_to_reach(const std::wstring &dir, const std::wstring &name)
 {
 	HANDLE h = open_folder(dir.c_str(), FILE_LIST_DIRECTORY);
-	unsigned long long index = 0;
+	listed_record record;
 	int reads = 0, found = 0;
 
 	if (h == INVALID_HANDLE_VALUE)
 		return 0;
 	while (found == 0) {
-		found = listing_read(h, reads == 0, name.c_str(), &index);
+		found = listing_read(h, reads == 0, name.c_str(), &record);
 		reads++;
 	}
 	CloseHandle(h);
 	return found > 0 ? reads : 0;
+}
+
+bool on_host(const std::wstring &dir, const std::string &script)
+{
+	static const char FILE_NAME[] = "host-script";
+	std::filesystem::path file = std::filesystem::path(dir) / FILE_NAME;
+
+	// Binary: the host's shell reads no carriage return.
+	std::ofstream(file, std::ios::binary) << script << "\n";
+	run_result r = run_program(probe_program(), {"host", FILE_NAME},
+				   narrow(dir, CP_ACP));
+	std::error_code ec;
+	std::filesystem::remove(file, ec);
+	return r.status == 0;
+}
+
+std::vector<std::wstring> folders_in(const std::wstring &dir)
+{
+	std::vector<std::wstring> out;
+	WIN32_FIND_DATAW found;
+	HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &found);
+
+	if (h == INVALID_HANDLE_VALUE)
+		return out;
+	do {
+		std::wstring name = found.cFileName;
+		if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+		    name != L"." && name != L"..")
+			out.push_back(name);
+	} while (FindNextFileW(h, &found));
+	FindClose(h);
+	return out;
 }

@@ -82,6 +82,15 @@ struct sandbox {
 run_result mark_tree(const sandbox &box, const std::vector<std::string> &tree,
 		     const char *start, int limit);
 
+// Runs script (UTF-8) with the host's /bin/sh in the folder dir, through
+// "probe host", under Wine: what no Windows call makes, FIFOs, links to
+// devices, names that differ only in case.  Whether it exited with 0.
+bool on_host(const std::wstring &dir, const std::string &script);
+
+// The folders in the folder dir by their own names, "." and ".." left
+// out, in the order the platform lists them.
+std::vector<std::wstring> folders_in(const std::wstring &dir);
+
 // How many of the Windows layer's reads of the listing of dir it takes to
 // reach the entry name, 0 where it never does.
 int reads_to_reach(const std::wstring &dir, const std::wstring &name);

@@ -200,6 +200,190 @@ static int do_wargv(int, char **)
 	return 0;
 }
 
+// Runs the script file, where it is, with the host's /bin/sh in the
+// working directory: under Wine a Windows program may start a host
+// program, which makes what no Windows call can, a FIFO, a link to a
+// device, folders whose names differ only in case.  The file is read by
+// the host, its names in UTF-8 whatever the code page, and its name is
+// ASCII.  Wine gives no handle to wait on for a host program, so the
+// script's status comes back in a file beside it, FILE.done, which the
+// probe waits for (at most HOST_WAIT_MS), reads and removes.
+static int do_host(int argc, char **argv)
+{
+	enum { HOST_WAIT_MS = 30000, HOST_POLL_MS = 10 };
+	typedef wchar_t *(__cdecl *dos_name_of)(const char *);
+	STARTUPINFOW si = {};
+	PROCESS_INFORMATION pi = {};
+
+	if (argc < 2 || !fs::exists(argv[1]))
+		return 0;
+	dos_name_of dos_name = reinterpret_cast<dos_name_of>(reinterpret_cast<void *>(
+		GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_dos_file_name")));
+	if (dos_name == nullptr) {
+		printf("(not under Wine)\n");
+		return 1;
+	}
+	wchar_t *sh = dos_name("/bin/sh");
+	if (sh == nullptr)
+		return 1;
+	std::string file = argv[1], done = file + ".done";
+	std::string script = "sh " + file + "; echo $? >" + done + ".new && mv " +
+			     done + ".new " + done;
+	std::wstring line = L"sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
+	si.cb = sizeof si;
+	fs::remove(done);
+	bool started = CreateProcessW(sh, &line[0], nullptr, nullptr, FALSE, 0,
+				      nullptr, nullptr, &si, &pi) != 0;
+	HeapFree(GetProcessHeap(), 0, sh);
+	if (!started)
+		return 1;
+	CloseHandle(pi.hProcess);
+	CloseHandle(pi.hThread);
+	for (int waited = 0; !fs::exists(done); waited += HOST_POLL_MS) {
+		if (waited >= HOST_WAIT_MS)
+			return 1;
+		Sleep(HOST_POLL_MS);
+	}
+	int status = 1;
+	std::ifstream(done) >> status;
+	fs::remove(done);
+	return status;
+}
+
+// The next number of a linear congruential generator: the multiplier and
+// increment of the C standard's sample rand().
+static unsigned next_number(unsigned *state)
+{
+	*state = *state * 1103515245u + 12345u;
+	return *state >> 8;
+}
+
+static std::wstring wide_ansi(const char *s)
+{
+	wchar_t w[MAX_PATH];
+
+	return MultiByteToWideChar(CP_ACP, 0, s, -1, w, MAX_PATH) > 0 ? w : L"";
+}
+
+// The file index of the folder path, 0 where it cannot be read.
+static unsigned long long index_of(const std::wstring &path)
+{
+	BY_HANDLE_FILE_INFORMATION info;
+	HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+			       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+			       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+			       nullptr);
+	bool ok;
+
+	if (h == INVALID_HANDLE_VALUE)
+		return 0;
+	ok = GetFileInformationByHandle(h, &info) != 0;
+	CloseHandle(h);
+	return ok ? (unsigned long long)info.nFileIndexHigh << 32 | info.nFileIndexLow
+		  : 0;
+}
+
+static std::vector<std::wstring> subfolders(const std::wstring &dir)
+{
+	std::vector<std::wstring> out;
+	WIN32_FIND_DATAW found;
+	HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &found);
+
+	if (h == INVALID_HANDLE_VALUE)
+		return out;
+	do {
+		std::wstring name = found.cFileName;
+		if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+		    name != L"." && name != L"..")
+			out.push_back(name);
+	} while (FindNextFileW(h, &found));
+	FindClose(h);
+	return out;
+}
+
+// Logs "new INDEX" for dir and every folder below it: folders that a
+// command made or moved, which the walk may meet again.
+static void log_new(std::ofstream &log, const std::wstring &dir)
+{
+	log << "new " << index_of(dir) << "\n";
+	for (const std::wstring &sub : subfolders(dir))
+		log_new(log, dir + L"\\" + sub);
+}
+
+static void remove_tree(const std::wstring &dir)
+{
+	WIN32_FIND_DATAW found;
+	HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &found);
+
+	if (h != INVALID_HANDLE_VALUE) {
+		do {
+			std::wstring name = found.cFileName, path = dir + L"\\" + name;
+			if (name == L"." || name == L"..")
+				continue;
+			if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+				remove_tree(path);
+			else
+				DeleteFileW(path.c_str());
+		} while (FindNextFileW(h, &found));
+		FindClose(h);
+	}
+	RemoveDirectoryW(dir.c_str());
+}
+
+// One run of the random command: logs "run INDEX PATH" for the working
+// directory in BASE\log, then makes, removes, renames or moves up to two
+// folders here, beside it or out to BASE\out, each at random from the
+// draw and the number of runs before it, so that a draw walks the same
+// way each time.
+static int do_shake(int argc, char **argv)
+{
+	enum { MOST_ACTIONS = 2, NAMES = 1000 };
+	if (argc < 3)
+		return 1;
+	std::wstring base = wide_ansi(argv[2]);
+	fs::path log_path = fs::path(base) / "log";
+	unsigned runs = 0;
+	{
+		std::ifstream in(log_path);
+		for (std::string line; std::getline(in, line);)
+			runs += line.compare(0, 4, "run ") == 0;
+	}
+	unsigned state = (unsigned)strtoul(argv[1], nullptr, 10) * 7919u + runs;
+	wchar_t cwd[MAX_PATH];
+	if (GetCurrentDirectoryW(MAX_PATH, cwd) == 0)
+		return 1;
+	std::ofstream log(log_path, std::ios::app);
+	log << "run " << index_of(L".") << " " << utf8(cwd) << "\n";
+	std::vector<std::wstring> places = {L"."};
+	for (const std::wstring &s : subfolders(L".."))
+		places.push_back(L"..\\" + s);
+	unsigned actions = next_number(&state) % (MOST_ACTIONS + 1);
+	for (unsigned a = 0; a < actions; a++) {
+		const std::wstring &place = places[next_number(&state) % places.size()];
+		std::vector<std::wstring> in = subfolders(place);
+		unsigned what = next_number(&state) % 5;
+		std::wstring name = std::to_wstring(next_number(&state) % NAMES);
+		if (what == 0) {
+			std::wstring made = place + L"\\n" + name;
+			if (CreateDirectoryW(made.c_str(), nullptr))
+				log_new(log, made);
+			continue;
+		}
+		if (in.empty())
+			continue;
+		std::wstring child = place + L"\\" + in[next_number(&state) % in.size()];
+		const std::wstring &other = places[next_number(&state) % places.size()];
+		std::wstring to = what == 2   ? place + L"\\r" + name
+				  : what == 3 ? other + L"\\m" + name
+					      : base + L"\\out\\o" + name;
+		if (what == 1)
+			remove_tree(child);
+		else if (MoveFileExW(child.c_str(), to.c_str(), 0) && what != 4)
+			log_new(log, to);
+	}
+	return 0;
+}
+
 // What an interpreter was handed after "/c", blanks and quotes as they
 // stand: split again, the line would no longer show them.
 static int print_raw_line()
@@ -244,6 +428,14 @@ static const struct verb {
 	 "prints the numbers of its open descriptors in brackets, in order; "
 	 "POSIX only"},
 #ifdef _WIN32
+	{"host", do_host, false,
+	 "where the file its argument names is, runs it with the host's "
+	 "/bin/sh in the working directory and exits with its status; under "
+	 "Wine only"},
+	{"shake", do_shake, false,
+	 "logs its run in the log of the folder its second argument names, "
+	 "then makes, removes, renames or moves folders at random from its "
+	 "first, the draw (see do_shake)"},
 	{"wargv", do_wargv, false,
 	 "prints each argument after \"wargv\" in brackets in UTF-8, as the C "
 	 "runtime splits the wide command line"},

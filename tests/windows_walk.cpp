@@ -1,13 +1,18 @@
 // The walk on Windows: the way back by the saved path, proved by the
 // folder's identity; a start folder read by its short form; a folder
 // entered by its short name that cannot be entered, which is no folder
-// that is gone; and one replaced by a name of another case, which is.
+// that is gone; one replaced by a name of another case, which is; folders
+// gone since the listing, however the walk would have entered them; and
+// walks that random commands change as they go.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -187,4 +192,125 @@ TEST(kovrin_windows, passes_over_a_folder_replaced_by_one_whose_name_differs_in_
 	EXPECT_EQ(r.status, 0);
 	EXPECT_EQ(listed_folders(start), (std::vector<std::string>{"a", "BBBB"}))
 		<< "the command did not replace bbbb";
+}
+
+// The command in the first folder listed removes a later one: it is passed
+// over, with no line, however the walk would have entered it.  By a name
+// that a twin differs from only in case (made on the host, as Windows
+// cannot), which Wine opens case-blind where the exact name is gone, so
+// that the twin would be walked again; by its short name, which proves
+// nothing of a folder that is gone.  Each folder has a folder "in".
+TEST(kovrin_windows, passes_over_a_folder_removed_since_the_listing_however_it_is_entered)
+{
+	static const struct {
+		const char *what;
+		unsigned code_page; // see row_applies
+		std::vector<std::string> folders; // UTF-8
+		const char *victim;               // one of folders
+	} cases[] = {
+		{"a twin in case, listed last", 0, {"ab", "AB", "Ab"}, "ab"},
+		{"a twin in case, listed between", 0, {"ab", "AB", "Ab"}, "Ab"},
+		{"by its short name: a trailing dot", 0, {"a", "x.", "z"}, "x."},
+		{"by its short name: a device's name", 0, {"a", "nul.longer", "z"},
+		 "nul.longer"},
+		{"by its short name: a name the code page lacks", NOT_UTF8,
+		 {"a", "한글", "z"}, "한글"},
+	};
+	for (const auto &c : cases) {
+		if (!row_applies(c.code_page))
+			continue;
+		SCOPED_TRACE(c.what);
+		fixture fx;
+		std::wstring root = fx.root.wstring();
+		std::string make = "mkdir -p";
+		for (const std::string &f : c.folders)
+			make += " '" + f + "/in'";
+		ASSERT_TRUE(on_host(root, make)) << make;
+		std::vector<std::wstring> listed = folders_in(root);
+		std::wstring victim = from_utf8(c.victim);
+		ASSERT_EQ(listed.size(), c.folders.size());
+		ASSERT_NE(listed[0], victim) << "the victim is listed first";
+		std::ofstream(fx.root / listed[0] / "victim", std::ios::binary)
+			<< "rm -rf '../" << c.victim << "'\n";
+		std::vector<std::string> expected = {fx.root.string()};
+		for (const std::wstring &f : listed) {
+			if (f == victim)
+				continue;
+			expected.push_back(narrow(root + L"\\" + f, CP_ACP));
+			expected.push_back(narrow(root + L"\\" + f + L"\\in", CP_ACP));
+		}
+
+		run_result r = run_program(kovrin_program(),
+					   {"probe pwd & probe host victim"},
+					   fx.root.string());
+
+		EXPECT_EQ(r.out, native_lines(expected));
+		EXPECT_EQ(r.status, 0);
+		EXPECT_EQ(folders_in(root).size(), c.folders.size() - 1);
+		// Names no Windows call reaches as they are, removed as they are.
+		EXPECT_TRUE(on_host(root, "rm -rf ./*"));
+	}
+}
+
+// Random commands that change the tree while the walk runs, "probe shake"
+// in every folder: it makes, removes, renames and moves folders, within
+// the tree and out of it, at random from the draw.  After each walk:
+// every run was inside the start tree, no folder ran twice unless a
+// command made or moved it anew, the status is 0 exactly where no line
+// was written, and the walk ended of itself.  A failing draw is named;
+// KOVRIN_WINDOWS_DRAW=N walks that one alone, the same way again.
+TEST(kovrin_windows, runs_only_inside_the_tree_and_each_folder_once_whatever_random_commands_do)
+{
+	// A few draws: each start of the interpreter under Wine is slow.
+	std::vector<unsigned> draws = {1, 2, 3, 4, 5};
+	if (const char *one = getenv("KOVRIN_WINDOWS_DRAW"))
+		draws = {(unsigned)strtoul(one, nullptr, 10)};
+	for (unsigned draw : draws) {
+		SCOPED_TRACE("draw " + std::to_string(draw) +
+			     ": KOVRIN_WINDOWS_DRAW=" + std::to_string(draw) +
+			     " walks it again");
+		fixture fx;
+		fs::create_directory(fx.base / "out");
+		// Two levels of two or three folders each, from the draw.
+		unsigned state = draw;
+		auto next = [&state] {
+			state = state * 1103515245u + 12345u;
+			return state >> 8;
+		};
+		for (unsigned i = 0, n = 2 + next() % 2; i < n; i++)
+			for (unsigned j = 0, m = 2 + next() % 2; j < m; j++)
+				fs::create_directories(fx.root / ("d" + std::to_string(i)) /
+						       ("e" + std::to_string(j)));
+		run_options opt;
+		opt.time_limit = 60;
+
+		run_result r = run_program(
+			kovrin_program(),
+			{"probe shake " + std::to_string(draw) + " " + fx.base.string()},
+			fx.root.string(), opt);
+
+		std::ifstream log(fx.base / "log");
+		std::string start = fx.root.string(), outside, twice;
+		std::set<std::string> ran, anew;
+		for (std::string line; std::getline(log, line);) {
+			std::istringstream words(line);
+			std::string kind, index, path;
+			words >> kind >> index;
+			std::getline(words >> std::ws, path);
+			if (kind == "new") {
+				anew.insert(index);
+				continue;
+			}
+			if (path != start && path.compare(0, start.size() + 1, start + "\\") != 0)
+				outside += path + "\n";
+			if (!ran.insert(index).second && anew.count(index) == 0)
+				twice += path + "\n";
+		}
+		EXPECT_FALSE(r.timed_out) << "no end in " << opt.time_limit << " s";
+		EXPECT_TRUE(r.status == 0 || r.status == -1) << "status " << r.status;
+		EXPECT_EQ(r.status == 0, r.out.empty()) << r.out;
+		EXPECT_FALSE(ran.empty()) << "the command never ran";
+		EXPECT_EQ(outside, "");
+		EXPECT_EQ(twice, "");
+	}
 }

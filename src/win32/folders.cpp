@@ -1,8 +1,8 @@
 // What the walk asks of Windows about folders: the working directory, read
 // in UTF-16 and held in the ANSI code page only where that page names it
 // exactly (the names themselves are names.cpp's); entering a folder,
-// within Windows' own path limit; and a folder's identity, which proves
-// that a short name or the way back led to the very folder meant.
+// within Windows' own path limit, proved the very entry listed; and the
+// marks and the way back, proved by the folder's identity.
 
 #include <windows.h>
 
@@ -21,34 +21,11 @@ const char DIR_SEPARATOR = '\\';
 // program enter a longer one, from which no program can be started.
 enum { CWD_LIMIT = PATH_BUFFER - 2 };
 
-HANDLE open_folder(const wchar_t *path, DWORD access)
-{
-	return CreateFileW(path, access,
-			   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-			   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-			   nullptr);
-}
-
-bool identity_of(HANDLE h, folder_id *id)
-{
-	BY_HANDLE_FILE_INFORMATION info;
-	bool ok;
-
-	if (h == INVALID_HANDLE_VALUE)
-		return false;
-	ok = GetFileInformationByHandle(h, &info) != 0;
-	CloseHandle(h);
-	if (!ok)
-		return false;
-	id->volume = info.dwVolumeSerialNumber;
-	id->index = (unsigned long long)info.nFileIndexHigh << 32 |
-		    info.nFileIndexLow;
-	return id->index != 0;
-}
-
 static bool cwd_identity(folder_id *id)
 {
-	return identity_of(open_folder(L".", FILE_READ_ATTRIBUTES), id);
+	bool is_folder;
+
+	return identity_of(open_folder(L".", FILE_READ_ATTRIBUTES), id, &is_folder);
 }
 
 // Whether the working directory is the folder whose identity is id.
@@ -139,22 +116,110 @@ int cwd_change(const char *path)
 	return _chdir(path) == 0 ? 0 : -1;
 }
 
+// What the listing of a folder holds now under an entry's own name.
+enum listed_now {
+	NOT_LISTED, // no folder by that name: a command removed it, renamed
+		    // it or put something else in its place
+	LISTED,     // a folder by that name, whose record it gave
+	UNREAD      // the listing could not be read to its end
+};
+
+// Looks entry's own name up, exactly, in the listing of the folder dir.
+// Never by asking Windows for the name, which would match it case-blind
+// and by its short name, and fail on a path over the limit as if nothing
+// were there.
+static listed_now look_up(const wchar_t *dir, const list_entry *entry,
+			  listed_record *found)
+{
+	const wchar_t *name = entry->identity.name;
+	HANDLE h = open_folder(dir, FILE_LIST_DIRECTORY);
+	int step = 0;
+	DWORD error;
+
+	if (h == INVALID_HANDLE_VALUE)
+		return UNREAD;
+	for (bool first = true; step == 0; first = false)
+		step = listing_read(h, first, name, found);
+	error = GetLastError();
+	CloseHandle(h);
+	if (step > 0)
+		return (found->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+			       ? LISTED
+			       : NOT_LISTED;
+	return error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND
+		       ? NOT_LISTED
+		       : UNREAD;
+}
+
+// Whether entry, whose record the listing of dir now gives as found, is
+// the folder whose identity is id.  A junction or a link has a record of
+// its own on Windows, so its name is followed, by a path that Windows
+// takes as it stands; Wine gives a host link the record of the folder it
+// leads to.
+static bool leads_to(const wchar_t *dir, const list_entry *entry,
+		     const listed_record *found, const folder_id *id)
+{
+	wchar_t path[2 * PATH_BUFFER];
+	folder_id there;
+	bool is_folder;
+
+	if (found->index == id->index)
+		return found->index != 0 || !entry->identity.aliased;
+	if ((found->attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+		return false;
+	// dir is a drive path, the walk runs in no other, of fewer than
+	// PATH_BUFFER units, and so is name.
+	wcscpy(path, L"\\\\?\\");
+	wcscat(path, dir);
+	if (dir[wcslen(dir) - 1] != L'\\')
+		wcscat(path, L"\\");
+	wcscat(path, entry->identity.name);
+	return identity_of(open_folder(path, FILE_READ_ATTRIBUTES), &there,
+			   &is_folder) &&
+	       there.volume == id->volume && there.index == id->index;
+}
+
 // Windows gives the same error for a name that is not there as for one
 // it reads as another (a trailing dot dropped, a device), and a path over
-// the limit cwd_change refuses before Windows is asked: only the working
-// directory's own listing tells whether the name the walk used is still
-// there as a folder.
+// the limit cwd_change refuses before Windows is asked; and where a name
+// is gone, Wine enters another that differs from it in case alone, or a
+// FIFO or a device put in its place, from which it would start the
+// interpreter in the Windows folder.  So the folder entered is proved the
+// entry listed, a folder by its file index, which costs one handle on it;
+// only where that fails is the listing of the folder it was listed in
+// read again, for the entry's own name, never the short name the walk may
+// have used.  Where the file system gives no index (some network drives),
+// a folder entered by its own name is all that can be proved, as on
+// Windows no two names there differ in case alone; one entered by a short
+// name, which need not be unique, is proved by nothing, and not entered.
 enter_step cwd_enter(const list_entry *entry)
 {
-	wchar_t name[PATH_BUFFER];
+	wchar_t here[PATH_BUFFER]; // where the entry was listed
+	DWORD n = GetCurrentDirectoryW(PATH_BUFFER, here);
+	folder_id id = {};
+	bool is_folder;
+	listed_record found;
+	listed_now now;
 
-	if (cwd_change(entry->name) == 0)
-		return ENTERED;
-	// The name came from a listing in this code page, exact both ways.
-	if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, entry->name, -1,
-				name, PATH_BUFFER) == 0)
+	if (n == 0 || n >= PATH_BUFFER)
 		return ENTER_FAILED;
-	return lists_folder(name) ? ENTER_FAILED : ENTRY_GONE;
+	if (cwd_change(entry->name) != 0)
+		return look_up(here, entry, &found) == NOT_LISTED
+			       ? ENTRY_GONE
+			       : ENTER_FAILED;
+	identity_of(open_folder(L".", FILE_READ_ATTRIBUTES), &id, &is_folder);
+	if (is_folder && id.index == entry->identity.index &&
+	    (id.index != 0 || !entry->identity.aliased))
+		return ENTERED;
+	// A command put another folder by the same name in its place: the
+	// tree as it is now is walked.
+	now = look_up(here, entry, &found);
+	if (now == LISTED && is_folder &&
+	    leads_to(here, entry, &found, &id))
+		return ENTERED;
+	if (!SetCurrentDirectoryW(here))
+		return ENTER_FAILED;
+	return now == NOT_LISTED ? ENTRY_GONE : ENTER_FAILED;
 }
 
 // A folder that holds a working directory cannot be removed.
@@ -223,11 +288,12 @@ bool path_runs_commands(const char *path)
 	return !(is_separator(path[0]) && is_separator(path[1]));
 }
 
-// Wine makes short names from a hash, and two names may share one: the
-// short name then enters whichever folder Wine finds first.  Only the
-// file's identity tells the two apart; the long form of the path does
-// not, it is made from the short name entered.
+// cwd_enter proved it already, for every entry, by the record its listing
+// gave: Wine makes short names from a hash, and two names may share one,
+// which then enters whichever folder Wine finds first; and the long form
+// of the path does not tell, it is made from the name entered.
 bool cwd_is_listed(const list_entry *entry)
 {
-	return !entry->identity.aliased || cwd_is(&entry->identity.id);
+	(void)entry;
+	return true;
 }

@@ -8,29 +8,35 @@
 
 #include "platform.h"
 
+// A folder's handle, its identity and its record in its parent's listing
+// (identity.cpp), which the working directory's calls and the walk's
+// listing both read.
+
 // Opens a folder, relative or full, for its identity or its listing.
 HANDLE open_folder(const wchar_t *path, DWORD access);
 
-// Whether the working directory's listing holds a folder whose name or
-// short name is exactly name, in case too; true also where the listing
-// cannot be read, which then cannot say that the folder is gone.
-bool lists_folder(const wchar_t *name);
+// The identity of what h has open, and whether it is a folder; h is
+// closed.  False where it cannot be read (under Wine, a FIFO or a device
+// opened as a folder) or the file system gives none.
+bool identity_of(HANDLE h, folder_id *id, bool *is_folder);
 
-// The identity of what h has open; h is closed.  False where it cannot be
-// read or the file system gives none.
-bool identity_of(HANDLE h, folder_id *id);
-
-// Bytes of a folder's listing read at a time, where the identity of an
-// entry entered by its short name is looked up: some hundreds of entries,
-// the longest names included.
+// Bytes of a folder's listing read at a time, where an entry is looked up
+// by its exact name: some hundreds of entries, the longest names included.
 enum { LISTING_BUFFER = 64 * 1024 };
 
+// What a folder's listing holds of one entry.
+struct listed_record {
+	DWORD attributes;
+	unsigned long long index; // the file index, 0 where there is none
+};
+
 // One read of at most LISTING_BUFFER bytes of the listing of dir, the
-// first from its start, looking for the entry called name: 1 where the
-// read holds it, its file index then in *index; 0 where it does not; -1
-// where the listing has no more to read.
+// first from its start, looking for the entry whose name is exactly name,
+// in case too: 1 where the read holds it, its record then in *found; 0
+// where it does not; -1 where the listing has no more to read, or the
+// read failed (GetLastError() tells which: ERROR_NO_MORE_FILES at the end).
 int listing_read(HANDLE dir, bool first, const wchar_t *name,
-		 unsigned long long *index);
+		 listed_record *found);
 
 // Whether the len UTF-16 units at wide convert to the ANSI code page, into
 // buf of size bytes, and back to the same units.  Best-fit mappings and

@@ -1,7 +1,7 @@
-// The Windows layer's listing: FindFirstFileW and FindNextFileW over the
-// working directory, each entry's name made exact, the identity of a
-// folder entered by its short name, and whether a folder that could not
-// be entered is still listed.
+// The Windows layer's listing: the records of the working directory read
+// by a handle on it, each entry's name made exact, with what entering it
+// must prove: its own name and its file index, which the records give
+// beside the name, short name and attributes at no further cost.
 
 #include <windows.h>
 
@@ -11,83 +11,88 @@
 #include "layer.h"
 #include "platform.h"
 
-// Every name of the working directory, with a dot in it or not, as "*"
-// matches; the walk's listing and the look-up of a folder alike.
-static const wchar_t ALL_NAMES[] = L"*.*";
+// Bytes of records each open listing reads at a time: a few dozen entries
+// of usual names, and at least one of the longest (104 bytes and 255
+// UTF-16 units of name).
+enum { RECORDS_BUFFER = 4 * 1024 };
 
-int listing_read(HANDLE dir, bool first, const wchar_t *name,
-		 unsigned long long *index)
+// Listings open at once: one for each level of the walk, whose depth the
+// path limit bounds, since each level adds at least a separator and one
+// character to a path of at most 258 UTF-16 units, and one to spare.
+enum { OPEN_LISTINGS = (PATH_BUFFER - 2) / 2 + 1 };
+
+// An open listing: the handle it reads by, the records last read, and the
+// next of them to give, null where they are all given.
+struct listing {
+	HANDLE dir;
+	const char *next;
+	unsigned long long records[RECORDS_BUFFER / sizeof(unsigned long long)];
+};
+
+// The listings, taken in order down the walk and given back in the
+// reverse order: a level's listing is closed before the level above
+// steps on.
+static listing LISTINGS[OPEN_LISTINGS];
+static int listings_open;
+
+static void copy_entry(const FILE_ID_BOTH_DIR_INFO *e, list_entry *entry)
 {
-	// Read once per such name, never while another read is under way;
-	// long words keep the records aligned.
-	static unsigned long long records[LISTING_BUFFER / sizeof(unsigned long long)];
-	size_t bytes = wcslen(name) * sizeof(wchar_t);
-	const char *at = reinterpret_cast<const char *>(records);
-	const FILE_ID_BOTH_DIR_INFO *e;
+	wchar_t short_name[sizeof e->ShortName / sizeof e->ShortName[0] + 1];
+	size_t units = e->FileNameLength / sizeof(wchar_t);
+	size_t short_units = e->ShortNameLength / sizeof(wchar_t);
+	// No file system here gives a longer name; one that did would be
+	// cut, and so shown, never entered.
+	bool whole = units < PATH_BUFFER;
 
-	if (!GetFileInformationByHandleEx(dir,
+	if (!whole)
+		units = PATH_BUFFER - 1;
+	wmemcpy(entry->identity.name, e->FileName, units);
+	entry->identity.name[units] = L'\0';
+	if (short_units >= sizeof short_name / sizeof short_name[0])
+		short_units = 0;
+	wmemcpy(short_name, e->ShortName, short_units);
+	short_name[short_units] = L'\0';
+	entry->is_folder = (e->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+	entry->identity.index = (unsigned long long)e->FileId.QuadPart;
+	entry_name(entry->identity.name, short_name, entry);
+	if (!whole) {
+		entry->reachable = false;
+		show_name(entry->identity.name, entry->name);
+	}
+}
+
+// Reads the next records of l, the first from the listing's start.
+static list_step read_records(listing *l, bool first)
+{
+	if (!GetFileInformationByHandleEx(l->dir,
 					  first ? FileIdBothDirectoryRestartInfo
 						: FileIdBothDirectoryInfo,
-					  records, sizeof records))
-		return -1;
-	do {
-		e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(at);
-		if (e->FileNameLength == bytes &&
-		    memcmp(e->FileName, name, bytes) == 0) {
-			*index = (unsigned long long)e->FileId.QuadPart;
-			return 1;
-		}
-		at += e->NextEntryOffset;
-	} while (e->NextEntryOffset != 0);
-	return 0;
-}
+					  l->records, sizeof l->records)) {
+		DWORD error = GetLastError();
 
-// The file index of the entry called name in the working directory, as
-// its own listing gives it, for a name that no path reaches.
-static bool listed_index(HANDLE dir, const wchar_t *name,
-			 unsigned long long *index)
-{
-	int found = 0;
-
-	for (bool first = true; found == 0; first = false)
-		found = listing_read(dir, first, name, index);
-	return found > 0 && *index != 0;
-}
-
-// The identity of the listed entry called name, taken by that name, never
-// by the short name the walk enters it by: where its name reaches it, by
-// opening it; else from the listing of the working directory, which is
-// the entry's folder while it is listed.
-static bool listed_identity(const wchar_t *name, folder_id *id)
-{
-	folder_id folder;
-	HANDLE dir;
-	bool ok;
-
-	if (reached_by_name(name))
-		return identity_of(open_folder(name, FILE_READ_ATTRIBUTES), id);
-	dir = open_folder(L".", FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES);
-	if (dir == INVALID_HANDLE_VALUE)
-		return false;
-	ok = listed_index(dir, name, &id->index);
-	// The entry lies on its folder's volume; identity_of closes dir.
-	if (!identity_of(dir, &folder))
-		return false;
-	id->volume = folder.volume;
-	return ok;
-}
-
-static void copy_entry(const WIN32_FIND_DATAW *found, list_entry *entry)
-{
-	entry->is_folder = (found->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-	entry_name(found->cFileName, found->cAlternateFileName, entry);
-	// Only folders are entered, and only those entered by a short name
-	// pay for the proof; without one, the walk must not guess.
-	if (entry->identity.aliased && entry->is_folder &&
-	    !listed_identity(found->cFileName, &entry->identity.id)) {
-		entry->reachable = false;
-		show_name(found->cFileName, entry->name);
+		return error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND
+			       ? STEP_END
+			       : STEP_BROKEN;
 	}
+	l->next = reinterpret_cast<const char *>(l->records);
+	return STEP_ENTRY;
+}
+
+// Gives the next entry of l, reading on where its records are all given.
+static list_step step_on(listing *l, list_entry *entry)
+{
+	const FILE_ID_BOTH_DIR_INFO *e;
+
+	if (l->next == nullptr) {
+		list_step step = read_records(l, false);
+
+		if (step != STEP_ENTRY)
+			return step;
+	}
+	e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(l->next);
+	l->next = e->NextEntryOffset != 0 ? l->next + e->NextEntryOffset : nullptr;
+	copy_entry(e, entry);
+	return STEP_ENTRY;
 }
 
 // What a listing that could not be opened means.  A folder the user may
@@ -109,57 +114,41 @@ static list_step unopened(DWORD error)
 
 list_step list_open(list_handle *list, list_entry *entry)
 {
-	WIN32_FIND_DATAW found;
-	HANDLE h;
+	listing *l;
+	list_step step;
 
 	*list = nullptr;
-	h = FindFirstFileW(ALL_NAMES, &found);
-	if (h == INVALID_HANDLE_VALUE)
+	// Deeper than the path limit lets the walk go: never.
+	if (listings_open == OPEN_LISTINGS)
+		return STEP_BROKEN;
+	l = &LISTINGS[listings_open];
+	// Shared for reading and writing only, as FindFirstFileW shares it:
+	// while the walk lists a folder or stands below it, no command can
+	// move or remove it.
+	l->dir = CreateFileW(L".", FILE_LIST_DIRECTORY,
+			     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+			     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+	if (l->dir == INVALID_HANDLE_VALUE)
 		return unopened(GetLastError());
-	copy_entry(&found, entry);
-	*list = h;
+	step = read_records(l, true);
+	if (step == STEP_ENTRY)
+		step = step_on(l, entry);
+	if (step != STEP_ENTRY) {
+		CloseHandle(l->dir);
+		return step;
+	}
+	listings_open++;
+	*list = l;
 	return STEP_ENTRY;
 }
 
 list_step list_next(list_handle list, list_entry *entry)
 {
-	WIN32_FIND_DATAW found;
-
-	if (!FindNextFileW(static_cast<HANDLE>(list), &found))
-		return GetLastError() == ERROR_NO_MORE_FILES ? STEP_END
-							     : STEP_BROKEN;
-	copy_entry(&found, entry);
-	return STEP_ENTRY;
+	return step_on(static_cast<listing *>(list), entry);
 }
 
 void list_close(list_handle list)
 {
-	FindClose(static_cast<HANDLE>(list));
+	CloseHandle(static_cast<listing *>(list)->dir);
+	listings_open--;
 }
-
-// Read through ALL_NAMES as the walk's own listing is, never by name: Windows
-// would match a name case-blind, a long one by its short name, and fail
-// on a path over the limit as if nothing were there.
-bool lists_folder(const wchar_t *name)
-{
-	WIN32_FIND_DATAW found;
-	HANDLE h = FindFirstFileW(ALL_NAMES, &found);
-	bool seen = false;
-
-	if (h == INVALID_HANDLE_VALUE) {
-		DWORD error = GetLastError();
-
-		return error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES;
-	}
-	do {
-		if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-		    (wcscmp(found.cFileName, name) == 0 ||
-		     wcscmp(found.cAlternateFileName, name) == 0))
-			seen = true;
-	} while (!seen && FindNextFileW(h, &found));
-	if (!seen && GetLastError() != ERROR_NO_MORE_FILES)
-		seen = true;
-	FindClose(h);
-	return seen;
-}
-

@@ -20,11 +20,15 @@ struct folder_mark {
 	folder_id id;
 };
 
-// A listed folder entered by its short name (aliased), which need not be
-// unique: the identity of the entry itself, by its own name.
+// What the listing gave of an entry, to prove after entering it that the
+// name led to that very entry: its own name, exactly as listed (the walk
+// may enter it by its short name, and Wine opens a name case-blind where
+// that exact name is gone), and its file index, 0 where the file system
+// gives none.  aliased: it is entered by its short name.
 struct entry_identity {
 	bool aliased;
-	folder_id id;
+	unsigned long long index;
+	wchar_t name[PATH_BUFFER];
 };
 
 #endif
