@@ -144,23 +144,24 @@ int cwd_change(const char *path)
 // the limit cwd_change refuses before Windows is asked: only the working
 // directory's own listing tells whether the name the walk used is still
 // there as a folder.
-enter_step cwd_enter(const list_entry *entry)
+// No handle is held here (see cwd_mark), so the folder above is the
+// working directory and nothing of here is needed.  A link or junction is
+// entered: the listing gave it as a folder.
+enter_step cwd_enter(const list_entry *entry, const mark_chain *here,
+		     folder_mark *mark)
 {
 	wchar_t name[PATH_BUFFER];
 
-	if (cwd_change(entry->name) == 0)
+	(void)here;
+	if (cwd_change(entry->name) == 0) {
+		(void)cwd_mark(mark);
 		return ENTERED;
+	}
 	// The name came from a listing in this code page, exact both ways.
 	if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, entry->name, -1,
 				name, PATH_BUFFER) == 0)
 		return ENTER_FAILED;
 	return lists_folder(name) ? ENTER_FAILED : ENTRY_GONE;
-}
-
-// A folder that holds a working directory cannot be removed.
-bool cwd_gone()
-{
-	return false;
 }
 
 // No handle is held: SetCurrentDirectory takes only a path.  Windows keeps
@@ -175,7 +176,7 @@ int cwd_mark(folder_mark *mark)
 }
 
 // Where the file system gave no identity, the path is all there is.
-int cwd_return(folder_mark *mark, const char *path)
+int cwd_return(const folder_mark *mark, const char *path)
 {
 	if (cwd_change(path) != 0)
 		return -1;
@@ -189,17 +190,26 @@ void cwd_release(folder_mark *mark)
 
 // A junction, a link to a folder or a mount of a volume in a folder leads
 // to the folder itself, whose identity it shows.
-bool cwd_on_chain(const mark_chain *chain)
+bool mark_on_chain(const folder_mark *mark, const mark_chain *chain)
 {
-	folder_id now;
-
-	if (!cwd_identity(&now))
+	if (!mark->known)
 		return false;
 	for (; chain != nullptr; chain = chain->up)
-		if (chain->mark->known && chain->mark->id.volume == now.volume &&
-		    chain->mark->id.index == now.index)
+		if (chain->mark->known &&
+		    chain->mark->id.volume == mark->id.volume &&
+		    chain->mark->id.index == mark->id.index)
 			return true;
 	return false;
+}
+
+// Windows keeps every folder that holds a working directory, and every
+// folder above it, from being moved or removed while a command runs
+// there: none on the way down can have left its place.  The way back,
+// by path, proves the folder it reaches (cwd_return).
+bool chain_in_place(const mark_chain *chain)
+{
+	(void)chain;
+	return true;
 }
 
 static bool is_separator(char c)
@@ -227,7 +237,22 @@ bool path_runs_commands(const char *path)
 // short name then enters whichever folder Wine finds first.  Only the
 // file's identity tells the two apart; the long form of the path does
 // not, it is made from the short name entered.
-bool cwd_is_listed(const list_entry *entry)
+static bool cwd_is_listed(const list_entry *entry)
 {
 	return !entry->identity.aliased || cwd_is(&entry->identity.id);
+}
+
+// The path is read again and must be the one the walk made: a name that
+// Windows reads as another (a look-alike, a trailing dot dropped) or a
+// folder swapped for a link elsewhere leads to another path.
+path_step cwd_proves(const char *path, const list_entry *entry)
+{
+	char entered[PATH_BUFFER];
+
+	if (cwd_read(entered, sizeof entered) != 0)
+		return PATH_UNREAD;
+	if (strcmp(entered, path) != 0 ||
+	    (entry != nullptr && !cwd_is_listed(entry)))
+		return PATH_ELSEWHERE;
+	return PATH_PROVEN;
 }
