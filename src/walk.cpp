@@ -128,7 +128,8 @@ static int visit(level *lv, const char *cmdline);
 
 // Walks the folder entry lists in the folder of here, the working
 // directory, and comes back here.
-static int walk_entry(const level *here, const list_entry *entry, // NOLINT(misc-no-recursion)
+// NOLINTNEXTLINE(misc-no-recursion): a level a folder, to the path limit
+static int walk_entry(const level *here, const list_entry *entry,
 		      const char *cmdline)
 {
 	level below = {};
@@ -150,7 +151,8 @@ static int walk_entry(const level *here, const list_entry *entry, // NOLINT(misc
 // Lists the working directory, the folder of lv, and walks each subfolder.
 // Listed only now, after the command ran here, so that what the command
 // made or removed here is what gets walked.
-static int walk_listing(const level *lv, const char *cmdline) // NOLINT(misc-no-recursion)
+// NOLINTNEXTLINE(misc-no-recursion): a level a folder, to the path limit
+static int walk_listing(const level *lv, const char *cmdline)
 {
 	list_entry entry = {};
 	list_handle list = nullptr;
@@ -195,7 +197,8 @@ static int walk_listing(const level *lv, const char *cmdline) // NOLINT(misc-no-
 // directory is then the folder, or still the one above; the way back
 // serves both.  Recursive by design, one level per directory on the way
 // down, the depth bounded by the path limit, the loops by the chain.
-static int visit(level *lv, const char *cmdline) // NOLINT(misc-no-recursion)
+// NOLINTNEXTLINE(misc-no-recursion): a level a folder, to the path limit
+static int visit(level *lv, const char *cmdline)
 {
 	int status = enter(lv);
 
