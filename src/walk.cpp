@@ -64,17 +64,17 @@ static int enter_start(level *lv)
 	return IN;
 }
 
-// Enters a listed folder from the folder above and marks it.  PASSED where
-// there is nothing of the tree to walk there: gone since it was listed, a
-// link in its place, or a folder on the way down met again.
+// Enters a listed folder from the folder above, marks it and makes its
+// path.  PASSED where there is nothing of the tree to walk there.
 static int enter_listed(level *lv)
 {
 	switch (cwd_enter(lv->listed, lv->up, &lv->mark)) {
 	case ENTERED:
 		break;
 	case ENTRY_GONE:
-		// A command removed it since it was listed: nothing runs
-		// there, and no folder was left out.
+		// A command removed it since it was listed, or put a file
+		// or a link in its place: nothing runs there, and no folder
+		// was left out.
 		return PASSED;
 	case ENTER_NO_MARK:
 		// Without a mark the walk could not come back surely, and
@@ -113,10 +113,9 @@ static int enter(level *lv)
 		cwd_release(&lv->mark);
 		return -1;
 	}
-	// Walked already, or being walked: the way down would go round
-	// through it again until the path no longer fits.  Not asked of
-	// the start, whose own mark is the first on its chain.
-	if (lv->listed != nullptr && mark_on_chain(&lv->mark, lv->up)) {
+	// Being walked already, further up: the way down would go round
+	// through it again until the path no longer fits.
+	if (mark_on_chain(&lv->mark, lv->up)) {
 		cwd_release(&lv->mark);
 		return PASSED;
 	}
