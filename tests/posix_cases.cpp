@@ -685,11 +685,11 @@ TEST(kovrin_posix, walks_only_the_tree_and_each_folder_once_whatever_random_comm
 	for (unsigned draw = first; draw <= last; draw++) {
 		fixture fx;
 		fs::create_directory(fx.base / "out");
-		// A tree of 4 to 11 folders below the start, each in one
+		// A tree of 6 to 17 folders below the start, each in one
 		// made before it, as the number draws.
 		std::vector<fs::path> made = {fx.root};
 		unsigned long long r = draw;
-		for (unsigned i = 0, n = 4 + draw % 8; i < n; i++) {
+		for (unsigned i = 0, n = 6 + draw % 12; i < n; i++) {
 			r = r * 6364136223846793005ull + 1442695040888963407ull;
 			fs::path p = made[(r >> 33) % made.size()] / ("d" + std::to_string(i));
 			fs::create_directory(p);
