@@ -87,7 +87,7 @@ enum enter_step {
 // command removed, renamed or put a file in the place of since it was
 // listed; nothing has changed then.  Every other failure (no right to
 // enter, a path over the limit, a name that is there but leads nowhere)
-// is ENTER_FAILED, and leaves the working directory as it was.
+// is ENTER_FAILED, and ends the walk there.
 enter_step cwd_enter(const list_entry *entry, const mark_chain *here,
 		     folder_mark *mark);
 
