@@ -81,11 +81,12 @@ enum enter_step {
 };
 
 // Enters the folder that entry lists in the folder of here, the working
-// directory, by entry's name, and marks it in *mark as cwd_mark does.  A
-// link is never entered, whatever it leads to: a link in the folder's
-// place, a loop of links included, is ENTRY_GONE, as is a folder that a
-// command removed, renamed or put a file in the place of since it was
-// listed; nothing has changed then.  Every other failure (no right to
+// directory, by entry's name, and marks it in *mark as cwd_mark does.  It
+// enters only what the platform walks as a folder: a link it does not walk
+// (whatever it leads to, a loop of links included) that a command put in
+// the folder's place since it was listed is ENTRY_GONE, as is a folder
+// that a command removed, renamed or put a file in the place of; nothing
+// has changed then.  Every other failure (no right to
 // enter, a path over the limit, a name that is there but leads nowhere)
 // is ENTER_FAILED, and ends the walk there.
 enter_step cwd_enter(const list_entry *entry, const mark_chain *here,

@@ -103,9 +103,9 @@ static enter_step enter_unheld(int at, const char *name)
 	return ENTERED;
 }
 
-// The name is opened relative to the hold of the folder the walk stands
-// in, never following a link, and the working directory changed to what
-// was opened: a name swapped for a link since the listing, or a folder
+// POSIX walks no symbolic link.  The name is opened relative to the hold
+// of the folder the walk stands in, never following a link, and the
+// working directory changed to what was opened: a name swapped for a link since the listing, or a folder
 // above moved, cannot lead the walk anywhere else.  fchdir asks for the
 // right to search the folder, as chdir does.
 enter_step cwd_enter(const list_entry *entry, const mark_chain *here,
