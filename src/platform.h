@@ -114,7 +114,7 @@ path_step cwd_proves(const char *path, const list_entry *entry);
 bool chain_in_place(const mark_chain *chain);
 
 // Whether mark is that of a folder on chain: a mount, a junction or a link
-// on Windows leads back up the way down, into a folder that is being
+// that leads back up the way down, into a folder that is being
 // walked already.  A mark without an identity matches nothing, and there
 // only the path limit ends a loop.
 bool mark_on_chain(const folder_mark *mark, const mark_chain *chain);
