@@ -1,8 +1,15 @@
 // What kovrin asks of the operating system.  The walk: the working
-// directory, the way back to a folder, a listing, and the command
+// directory, the folders on the way down, a listing, and the command
 // interpreter.  The front end: whether the arguments are what was typed,
 // the switch that asks for help, and the output of a line.  Each platform
 // has its own source files that provide them; the build picks which.
+// This file states what every platform promises; how each one keeps the
+// promise is said in its own sources.
+//
+// How the calls answer: one that does something returns 0 when it is done
+// and -1 when it is not; one that asks whether something holds returns a
+// bool; one with more than two outcomes returns a named enum.  Only
+// run_command may end the process (see there).
 #ifndef KOVRIN_PLATFORM_H
 #define KOVRIN_PLATFORM_H
 
@@ -21,12 +28,10 @@ extern const char DIR_SEPARATOR;
 
 // One entry of a directory listing: whether it is a folder the walk may
 // enter, and the bare name by which the entry itself is reached.  Where no
-// name reaches it, reachable is false and name only shows it: a name
-// longer than name holds, shown cut to fit; on Windows, a name the ANSI
-// code page cannot hold, or one Windows would read as a path or a device,
-// with no short name that serves instead, shown as the code page would.
-// identity is what the platform needs to prove that the name led to the
-// entry itself, for cwd_is_listed.
+// name reaches it (one longer than name holds, or one the system would
+// read as another), reachable is false and name only shows it, cut to fit
+// where it is too long.  identity is what the platform needs to prove that
+// the name led to the entry itself, for cwd_proves.
 struct list_entry {
 	bool is_folder;
 	bool reachable;
@@ -36,92 +41,92 @@ struct list_entry {
 
 // Reads the full path of the working directory into buf, which holds size
 // bytes, in a form that names that directory and no other.  Returns 0, or
-// -1 when the path and its terminator do not fit or the path cannot be
-// read exactly.  On Windows it may change the working directory, to the
-// same folder by another path: a path the ANSI code page cannot hold is
-// read as its short form, and the working directory is set to that form,
-// so that every path read below it begins the same way.  There a path
-// longer than Windows keeps as a working directory (258 UTF-16 units) is
-// too long as well, and a path that is neither a drive path nor UNC is no
-// place for the interpreter and is not read at all.
+// -1 when the path and its terminator do not fit, the path cannot be read
+// exactly, or it is no path the interpreter could be started in.  It may
+// change the working directory to the same folder by another path, the one
+// it read, so that every path below it begins the same way.
 int cwd_read(char *buf, int size);
 
-// Whether the working directory, just entered by entry's name, is the very
-// folder the listing gave: a name that is right but leads to another
-// folder must not get the command.
-bool cwd_is_listed(const list_entry *entry);
-
 // Changes the working directory to path, relative or full.  Returns 0 or
-// -1; on Windows -1 too, with nothing changed, where the full path would
-// be longer than Windows keeps, as Windows itself refuses it.
+// -1, with nothing changed, where it cannot be entered or its full path
+// would be longer than the platform keeps for a working directory.
 int cwd_change(const char *path);
 
-// What entering a listed folder came to.
-enum enter_step {
-	ENTERED,      // the working directory is that folder now
-	ENTRY_GONE,   // it is no folder of the working directory any more
-	ENTER_FAILED  // it is there, but the way in is barred
-};
-
-// Enters the folder that entry lists in the working directory, by entry's
-// name, as cwd_change does.  Where that fails, ENTRY_GONE says that a
-// command removed it, renamed it or put a file in its place since it was
-// listed, so there is nothing of the tree to walk there; nothing has
-// changed.  On POSIX that is entering failing with ENOENT, ENOTDIR or
-// ESTALE (the folder removed on the server of a network file system).  On
-// Windows, whose errors do not tell a missing name from one it reads as
-// another, the working directory is listed again and the name looked for
-// exactly, by the bytes the walk used, the short name where it used one:
-// a folder by that name is still there.  Every other failure (no right to
-// enter, a path over the limit, a name that is there but leads nowhere,
-// a listing that cannot be read again) is ENTER_FAILED.
-enter_step cwd_enter(const list_entry *entry);
-
-// Whether the working directory is gone: removed, by a command run below
-// it, while the walk stood in it or below.  Asked where its path could not
-// be read.  Never on Windows, which keeps a folder that holds a working
-// directory from being removed.
-bool cwd_gone();
-
-// Marks the working directory as the folder to come back to: on POSIX a
-// descriptor held on it, and the identity of what it holds; on Windows the
-// folder's identity.  Returns 0, or -1 when
-// the mark cannot be had for want of resources (descriptors, memory):
-// the walk could not then come back surely, nor list what lies below.
-// Where the system has no mark to give (no hold without the right to
-// read the folder; a file system without identities; a folder already
-// gone), the way back is by the path alone, and that is no failure.
+// Marks the working directory as the folder to come back to, and reads its
+// identity where the system has one.  Returns 0, or -1 when the mark cannot
+// be had for want of resources (descriptors, memory): the walk could not
+// then come back surely, nor list what lies below.  Where the system has
+// no mark to give (no right to hold the folder, a file system without
+// identities, a folder already gone), the way back is by the path alone,
+// and that is no failure.
 int cwd_mark(folder_mark *mark);
 
-// Goes back to the folder of mark, whose full path was path when it was
-// marked, and lets go of it.  On POSIX by the hold, so that a path that
-// no longer leads there (a parent the user cannot search, a folder moved
-// or removed) does not matter; on Windows, whose calls need a path, by
-// path, and then proven the very folder marked: Windows keeps a folder
-// that holds the working directory from being moved, but not a link or
-// junction on the way to it.  Returns 0, or -1 when the way back fails
-// or leads to another folder.
-int cwd_return(folder_mark *mark, const char *path);
-
-// Lets go of mark without going back: the walk has stopped.
-void cwd_release(folder_mark *mark);
-
-// The marks of the folders on the way down, each level's on its own stack
-// frame, the nearest first, up null at the start: nothing but the marks
-// the levels hold anyway.
+// A folder on the walk's way down, each level's on its own stack frame, the
+// nearest first: its mark, the name it was entered by from the folder
+// above (up, null for the start, whose name is the start's as given) and
+// its full path.  Nothing but what the levels hold anyway.
 struct mark_chain {
 	const folder_mark *mark;
+	const char *name;
+	const char *path;
 	const mark_chain *up;
 };
 
-// Whether the working directory is the folder of a mark on chain: a link,
-// a junction or a mount that leads back up the way down, into a folder
-// that is being walked already.  A mark holds the folder's identity: on
-// POSIX the device and inode of its hold, on Windows the volume serial
-// number and file index.  A mark without one, and a working directory
-// without one (no hold; a file system that gives no index), match
-// nothing: there only the path limit ends a loop.
-bool cwd_on_chain(const mark_chain *chain);
+// What entering a listed folder came to.
+enum enter_step {
+	ENTERED,      // the working directory is that folder now, marked
+	ENTRY_GONE,   // no folder of that name is there to walk any more
+	ENTER_FAILED, // it is there, but the way in is barred
+	ENTER_NO_MARK // the mark could not be had for want of resources
+};
+
+// Enters the folder that entry lists in the folder of here, the working
+// directory, by entry's name, and marks it in *mark as cwd_mark does.  It
+// enters only what the platform walks as a folder: a link it does not walk
+// (whatever it leads to, a loop of links included) that a command put in
+// the folder's place since it was listed is ENTRY_GONE, as is a folder
+// that a command removed, renamed or put a file in the place of; nothing
+// has changed then.  Every other failure (no right to
+// enter, a path over the limit, a name that is there but leads nowhere)
+// is ENTER_FAILED, and ends the walk there.
+enter_step cwd_enter(const list_entry *entry, const mark_chain *here,
+		     folder_mark *mark);
+
+// What proving the path of a folder just entered came to.
+enum path_step {
+	PATH_PROVEN,   // the working directory is the folder at path
+	PATH_UNREAD,   // its path cannot be read, or is too long
+	PATH_ELSEWHERE // the name led to another folder than the one listed
+};
+
+// Whether the working directory, just entered by entry's name (entry null
+// for the start), is the folder at the full path path, as the walk made
+// it from the path of the folder above and the name: a name that is right
+// but leads to another folder must not get the command.
+path_step cwd_proves(const char *path, const list_entry *entry);
+
+// Whether every folder of chain is still where its path says: the path of
+// each leads to the folder its mark holds.  A command may move a folder on
+// the way down, or one above it, out of the tree, or swap it for another;
+// where that is so, what its listing still holds is no part of the tree
+// any more.  A folder with no identity, and one whose path the user may
+// not search, cannot be proven elsewhere and count as in place.
+bool chain_in_place(const mark_chain *chain);
+
+// Whether mark is that of a folder on chain: a mount, a junction or a link
+// that leads back up the way down, into a folder that is being
+// walked already.  A mark without an identity matches nothing, and there
+// only the path limit ends a loop.
+bool mark_on_chain(const folder_mark *mark, const mark_chain *chain);
+
+// Goes back to the folder of mark, whose full path was path when it was
+// marked, where the walk came from.  Returns 0 once the working directory
+// is that very folder, -1 where it cannot be had or the way back leads to
+// another folder.  The mark stays held.
+int cwd_return(const folder_mark *mark, const char *path);
+
+// Lets go of mark.
+void cwd_release(folder_mark *mark);
 
 // An open listing.
 typedef void *list_handle;
@@ -142,7 +147,8 @@ enum list_step {
 // STEP_BROKEN, since the folder's subfolders would be passed over unseen.
 list_step list_open(list_handle *list, list_entry *entry);
 
-// Steps the listing to its next entry.
+// Steps the listing to its next entry.  A folder removed while it was
+// being listed holds nothing more: STEP_END.
 list_step list_next(list_handle list, list_entry *entry);
 
 void list_close(list_handle list);
@@ -150,24 +156,24 @@ void list_close(list_handle list);
 // Runs cmdline through the platform's command interpreter in the working
 // directory and waits for it to end.  Returns 0 once the interpreter ran,
 // whatever the command returned, which is not the walk's business; -1 when
-// no interpreter could be started at all.
+// no interpreter could be started at all.  It may end the process: where
+// the user's interrupt (Ctrl-C, or the quit key) ended the command, it
+// ends kovrin too, which then walks no further, as it does on every
+// platform.
 int run_command(const char *cmdline);
 
 // Whether the full path is the root of its file system, after which no
 // separator comes before a name.
 bool path_is_root(const char *path);
 
-// Whether argv[1] to argv[argc - 1] are the arguments as they were given.
-// On Windows the start-up splits the ANSI form of the command line, which
-// puts a look-alike in place of a character the code page lacks, even a
-// quote or a blank that moves where the arguments begin; and a program
-// name with a quote that the runtime and the shell that started kovrin
-// can read as ending in different places leaves the arguments unknown.
+// Whether argv[1] to argv[argc - 1] are the arguments as they were given:
+// a start-up that put a look-alike in place of a character, or moved where
+// an argument begins or ends, would have kovrin run another command.
 bool arguments_are_exact(int argc, char **argv);
 
 // Whether the interpreter can run commands in the directory whose full
-// path is path.  On Windows it cannot on a UNC path: started there, it
-// runs the command in the Windows directory instead.
+// path is path, and in every one below it: started where it cannot, it
+// would run the command somewhere else instead.
 bool path_runs_commands(const char *path);
 
 // Writes line on standard output, with name (bytes as the system gave

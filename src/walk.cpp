@@ -6,114 +6,174 @@
 #include "platform.h"
 #include "walk.h"
 
+// The name the walk starts from: the working directory itself, entered
+// as every folder is, so that a start the user may not enter says so.
+static const char START_DIR[] = ".";
+
+// One folder on the way down, as a level of the walk holds it: how it is
+// reached from the folder above, and what the walk keeps of it once it is
+// in.  Each level's is on its own stack frame.
+struct level {
+	const char *name;         // the name it is entered by
+	const list_entry *listed; // the listing's entry, null for the start
+	const mark_chain *up;     // the folders above, null for the start
+	char path[PATH_BUFFER];   // its full path: read once for the start,
+				  // made from the path above for the rest
+	folder_mark mark;         // the way back to it, and its identity
+	mark_chain chain;         // mark, name and path, linked to up
+};
+
 static bool is_dot_or_dotdot(const char *name)
 {
 	return strcmp(name, ".") == 0 || strcmp(name, "..") == 0;
 }
 
-// Whether entered is the full path of dir in the folder saved: saved
-// itself for the start (listed null), else saved, one separator (none
-// after a root) and dir.  A name that led anywhere else, a look-alike or a
-// folder swapped for a link, must not get the command.
-static bool stands_in(const char *entered, const char *saved, const char *dir,
-		      const list_entry *listed)
+// Puts in lv->path the path of the folder above, one separator (none after
+// a root) and the name.  Returns 0, or -1 where that does not fit, as a
+// path read would not.
+static int make_path(level *lv)
 {
-	size_t n = strlen(saved);
+	const char *above = lv->up->path;
+	size_t n = strlen(above), m = strlen(lv->name);
+	bool root = path_is_root(above);
 
-	if (listed == nullptr)
-		return strcmp(entered, saved) == 0;
-	if (strncmp(entered, saved, n) != 0)
-		return false;
-	entered += n;
-	if (!path_is_root(saved) && *entered++ != DIR_SEPARATOR)
-		return false;
-	return strcmp(entered, dir) == 0;
+	if (n + (root ? 0 : 1) + m >= sizeof lv->path)
+		return -1;
+	memcpy(lv->path, above, n);
+	if (!root)
+		lv->path[n++] = DIR_SEPARATOR;
+	memcpy(lv->path + n, lv->name, m + 1);
+	return 0;
 }
 
-// What a level of the walk came to besides 0, walked, and -1, stopped
-// and reported: the folder it would walk from is gone, removed by a
-// command below it, and all that its listing still held went with it.
-enum { HERE_GONE = 1 };
+// What entering a level came to besides -1, stopped and reported.
+enum { IN = 0, PASSED = 1 };
 
-static int walk_level(const char *dir, const list_entry *listed,
-		      const mark_chain *chain, const char *cmdline);
-
-// Enters dir from the folder whose full path is saved, runs the command
-// there and walks each subfolder.  Returns -1 where the walk stopped,
-// which it has reported, else 0: dir was walked, or it is no folder of
-// the tree to walk, gone since it was listed or one on the way down
-// (chain) met again through a link or a mount.  The working directory is
-// then dir, or still the folder it came from; the way back serves both.
-// The order matches walk_level's, with the folder it came from beside.
-static int visit(const char *dir, const list_entry *listed, // NOLINT(misc-no-recursion)
-		 const char *saved, const mark_chain *chain, // NOLINT(bugprone-easily-swappable-parameters)
-		 const char *cmdline)
+// Enters the start: by its name, its path read before as the one the walk
+// stands in, and marked.
+static int enter_start(level *lv)
 {
-	char entered[PATH_BUFFER]; // read to prove the path fits and is dir
+	if (cwd_change(lv->name) != 0) {
+		say(LINE_CHDIR, lv->name);
+		return -1;
+	}
+	if (cwd_mark(&lv->mark) != 0) {
+		say(LINE_LIST_BROKEN, nullptr);
+		return -1;
+	}
+	return IN;
+}
+
+// Enters a listed folder from the folder above, marks it and makes its
+// path.  PASSED where there is nothing of the tree to walk there.
+static int enter_listed(level *lv)
+{
+	switch (cwd_enter(lv->listed, lv->up, &lv->mark)) {
+	case ENTERED:
+		break;
+	case ENTRY_GONE:
+		// A command removed it since it was listed, or put a file
+		// or a link in its place: nothing runs there, and no folder
+		// was left out.
+		return PASSED;
+	case ENTER_NO_MARK:
+		// Without a mark the walk could not come back surely, and
+		// what it would list below is short of the same resources.
+		say(LINE_LIST_BROKEN, nullptr);
+		return -1;
+	case ENTER_FAILED:
+		say(LINE_CHDIR, lv->name);
+		return -1;
+	}
+	if (make_path(lv) != 0) {
+		say(LINE_GETCWD, nullptr);
+		cwd_release(&lv->mark);
+		return -1;
+	}
+	return IN;
+}
+
+// Enters lv's folder and proves it the folder meant.  Returns IN, PASSED
+// (with nothing held) or -1.
+static int enter(level *lv)
+{
+	int in = lv->listed == nullptr ? enter_start(lv) : enter_listed(lv);
+
+	if (in != IN)
+		return in;
+	switch (cwd_proves(lv->path, lv->listed)) {
+	case PATH_PROVEN:
+		break;
+	case PATH_UNREAD:
+		say(LINE_GETCWD, nullptr);
+		cwd_release(&lv->mark);
+		return -1;
+	case PATH_ELSEWHERE:
+		say(LINE_CHDIR, lv->name);
+		cwd_release(&lv->mark);
+		return -1;
+	}
+	// Being walked already, further up: the way down would go round
+	// through it again until the path no longer fits.
+	if (mark_on_chain(&lv->mark, lv->up)) {
+		cwd_release(&lv->mark);
+		return PASSED;
+	}
+	lv->chain = {&lv->mark, lv->name, lv->path, lv->up};
+	return IN;
+}
+
+static int visit(level *lv, const char *cmdline);
+
+// Walks the folder entry lists in the folder of here, the working
+// directory, and comes back here.
+// NOLINTNEXTLINE(misc-no-recursion): a level a folder, to the path limit
+static int walk_entry(const level *here, const list_entry *entry,
+		      const char *cmdline)
+{
+	level below = {};
+
+	below.name = entry->name;
+	below.listed = entry;
+	below.up = &here->chain;
+	if (visit(&below, cmdline) != 0)
+		return -1;
+	// The command may have moved or removed what the path names, or put
+	// another folder in its place: only the marked folder will do.
+	if (cwd_return(&here->mark, here->path) != 0) {
+		say(LINE_CHDIR, here->path);
+		return -1;
+	}
+	return 0;
+}
+
+// Lists the working directory, the folder of lv, and walks each subfolder.
+// Listed only now, after the command ran here, so that what the command
+// made or removed here is what gets walked.
+// NOLINTNEXTLINE(misc-no-recursion): a level a folder, to the path limit
+static int walk_listing(const level *lv, const char *cmdline)
+{
 	list_entry entry = {};
 	list_handle list = nullptr;
-	list_step step;
-	int status;
+	list_step step = list_open(&list, &entry);
 
-	if (listed == nullptr) {
-		if (cwd_change(dir) != 0) {
-			say(LINE_CHDIR, dir);
-			return -1;
-		}
-	} else {
-		enter_step in = cwd_enter(listed);
-
-		// A command removed it since it was listed: nothing runs
-		// there, and no folder was left out.
-		if (in == ENTRY_GONE)
-			return 0;
-		if (in != ENTERED) {
-			say(LINE_CHDIR, dir);
-			return -1;
-		}
-	}
-	if (cwd_read(entered, sizeof entered) != 0) {
-		say(LINE_GETCWD, nullptr);
-		return -1;
-	}
-	if (!stands_in(entered, saved, dir, listed) ||
-	    (listed != nullptr && !cwd_is_listed(listed))) {
-		say(LINE_CHDIR, dir);
-		return -1;
-	}
-	// Walked already, or being walked: the way down would go round
-	// through it again until the path no longer fits.  Not asked of
-	// the start, whose own mark is the first on its chain.
-	if (listed != nullptr && cwd_on_chain(chain))
-		return 0;
-
-	// A command that failed is the command's business; an interpreter
-	// that never started means the command ran nowhere from here on.
-	if (run_command(cmdline) != 0) {
-		say(LINE_NO_SHELL, nullptr);
-		return -1;
-	}
-
-	// Listed only now, so that what the command made or removed here
-	// is what gets walked.
-	step = list_open(&list, &entry);
 	for (; step == STEP_ENTRY; step = list_next(list, &entry)) {
-		if (!entry.is_folder)
-			continue;
 		// Asked before the dots: a name that only shows like "."
 		// or ".." is a folder all the same.
+		if (!entry.is_folder ||
+		    (entry.reachable && is_dot_or_dotdot(entry.name)))
+			continue;
+		// A command moved this folder or one above it out of the
+		// tree, or removed it: what is left of its listing is no
+		// part of the tree, and the level above goes on.
+		if (!chain_in_place(&lv->chain))
+			break;
 		if (!entry.reachable) {
 			say(LINE_CHDIR, entry.name);
 			list_close(list);
 			return -1;
 		}
-		if (is_dot_or_dotdot(entry.name))
-			continue;
-		status = walk_level(entry.name, &entry, chain, cmdline);
-		// Whatever was still to come of the listing is gone too.
-		if (status == HERE_GONE)
-			break;
-		if (status != 0) {
+		if (walk_entry(lv, &entry, cmdline) != 0) {
 			// The walk is over; stay where the failure happened
 			// and say nothing more.
 			list_close(list);
@@ -130,69 +190,46 @@ static int visit(const char *dir, const list_entry *listed, // NOLINT(misc-no-re
 	return 0;
 }
 
-// Walks dir from the folder whose full path is saved, the working
-// directory, and comes back there.  up holds the marks of the folders
-// above it on the way down, null for the start.
-static int walk_from(const char *dir, const list_entry *listed, // NOLINT(misc-no-recursion)
-		     const char *saved, const mark_chain *up, const char *cmdline)
+// Enters lv's folder, runs the command there and walks each subfolder.
+// Returns -1 where the walk stopped, which it has reported, else 0: the
+// folder was walked, or it is no folder of the tree to walk.  The working
+// directory is then the folder, or still the one above; the way back
+// serves both.  Recursive by design, one level per directory on the way
+// down, the depth bounded by the path limit, the loops by the chain.
+// NOLINTNEXTLINE(misc-no-recursion): a level a folder, to the path limit
+static int visit(level *lv, const char *cmdline)
 {
-	folder_mark back; // proves that the way back got there
-	mark_chain chain = {&back, up};
+	int status = enter(lv);
 
-	// Without a mark the walk could come back to another folder, and
-	// what it would list below is short of the same resources.
-	if (cwd_mark(&back) != 0) {
-		say(LINE_LIST_BROKEN, nullptr);
-		return -1;
+	if (status != IN)
+		return status == PASSED ? 0 : -1;
+	// A command that failed is the command's business; an interpreter
+	// that never started means the command ran nowhere from here on.
+	if (run_command(cmdline) != 0) {
+		say(LINE_NO_SHELL, nullptr);
+		status = -1;
+	} else {
+		status = walk_listing(lv, cmdline);
 	}
-	if (visit(dir, listed, saved, &chain, cmdline) != 0) {
-		cwd_release(&back);
-		return -1;
-	}
-	// The command may have moved or removed what the path names, or put
-	// another folder in its place: only the marked folder will do.
-	if (cwd_return(&back, saved) != 0) {
-		say(LINE_CHDIR, saved);
-		return -1;
-	}
-	return 0;
+	cwd_release(&lv->mark);
+	return status;
 }
 
-// One level of the walk below the start: dir is the name to enter, listed
-// the listing entry it came from, chain the marks of the folders above.
-// Recursive by design, one level per directory on the way down, the depth
-// bounded by the path limit, the loops through links by chain.
-static int walk_level(const char *dir, const list_entry *listed, // NOLINT(misc-no-recursion)
-		      const mark_chain *chain, const char *cmdline)
+// What holds of the start holds below it too, so it is asked here once:
+// where the interpreter cannot run in the start directory, it cannot run
+// anywhere below it either, since paths below begin the same way.
+int walk_tree(const char *cmdline)
 {
-	char saved[PATH_BUFFER]; // where we came from; we go back there
+	level start = {};
 
-	if (cwd_read(saved, sizeof saved) != 0) {
-		// A command below removed the folder the walk stood in,
-		// which the walk came back to by its hold.
-		if (cwd_gone())
-			return HERE_GONE;
+	start.name = START_DIR;
+	if (cwd_read(start.path, sizeof start.path) != 0) {
 		say(LINE_GETCWD, nullptr);
 		return -1;
 	}
-	return walk_from(dir, listed, saved, chain, cmdline);
-}
-
-// The argument order is the interface of the walk.  What holds of the
-// start holds below it too, so it is asked here once: where the
-// interpreter cannot run in the start directory, it cannot run anywhere
-// below it either, since paths below begin the same way.
-int walk_tree(const char *dir, const char *cmdline) // NOLINT(bugprone-easily-swappable-parameters)
-{
-	char saved[PATH_BUFFER];
-
-	if (cwd_read(saved, sizeof saved) != 0) {
-		say(LINE_GETCWD, nullptr);
-		return -1;
-	}
-	if (!path_runs_commands(saved)) {
+	if (!path_runs_commands(start.path)) {
 		say(LINE_UNC, nullptr);
 		return -1;
 	}
-	return walk_from(dir, nullptr, saved, nullptr, cmdline);
+	return visit(&start, cmdline);
 }

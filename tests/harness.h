@@ -10,7 +10,7 @@ struct run_result {
 	int status = 0;      // exit status as the platform reports it
 	int signal = 0;      // the signal that ended it, POSIX only
 	std::string out;     // every byte written to standard output
-	bool timed_out = false; // ended by the time limit; Windows only
+	bool timed_out = false; // ended by the time limit
 };
 
 struct run_options {
@@ -30,8 +30,8 @@ struct run_options {
 	// platform's bytes, so that a name the ANSI code page lacks can be
 	// given; Windows only (UTF-8 is what POSIX passes on anyway).
 	bool utf8 = false;
-	// Seconds after which the program is ended, 0 for no limit; Windows
-	// only.
+	// Seconds after which the program is ended, 0 for no limit: on POSIX
+	// by SIGALRM, which the program's own children do not get.
 	int time_limit = 0;
 	// The command line after the program's name as it stands, in place of
 	// args quoted one by one; Windows only.

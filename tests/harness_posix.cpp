@@ -103,12 +103,15 @@ static pid_t start(const std::string &program,
 	}
 	if (opt.descriptor_limit > 0)
 		limit_descriptors(opt.descriptor_limit);
+	// Kept across the exec, and not handed on to the program's children.
+	if (opt.time_limit > 0)
+		(void)alarm((unsigned)opt.time_limit);
 	execv(program.c_str(), argv.data());
 	fail_child(program.c_str());
 	return -1;
 }
 
-static void finish(pid_t pid, run_result *r)
+static void finish(pid_t pid, const run_options &opt, run_result *r)
 {
 	int status;
 
@@ -118,6 +121,7 @@ static void finish(pid_t pid, run_result *r)
 		r->status = WEXITSTATUS(status);
 	else if (WIFSIGNALED(status))
 		r->signal = WTERMSIG(status);
+	r->timed_out = opt.time_limit > 0 && r->signal == SIGALRM;
 }
 
 static void read_all(int fd, std::string *out)
@@ -162,7 +166,7 @@ run_result run_program(const std::string &program,
 		read_all(fds[0], &r.out);
 		close(fds[0]);
 	}
-	finish(pid, &r);
+	finish(pid, opt, &r);
 	return r;
 }
 
@@ -187,7 +191,7 @@ run_result run_and_interrupt(const std::string &program,
 	kill(-pid, sig);
 	read_all(fds[0], &r.out);
 	close(fds[0]);
-	finish(pid, &r);
+	finish(pid, {}, &r);
 	return r;
 }
 

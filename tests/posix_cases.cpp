@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <ios>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,39 +69,61 @@ TEST(kovrin_posix, does_not_enter_symbolic_links_to_folders)
 	EXPECT_EQ(r.status, 0);
 }
 
-// The listing said folder; by the time the walk gets there it is a link
-// to a folder outside the tree.  The walk sees where it landed and stops,
-// whether the folder there has another name or the listed one, in a tree
-// whose path is as long as the start's, so that only the whole path it
-// came from tells the two apart.
-TEST(kovrin_posix, stops_where_a_listed_folder_became_a_link_elsewhere)
+// The listing said folder; by the time the walk gets there a command has
+// put a link in its place.  The walk enters no link, whatever it leads to:
+// a folder outside (of another name, or of the listed one in a tree whose
+// path is as long as the start's), a folder already walked, the folder
+// above, itself (a loop), a file or nothing.  It passes over the link as
+// over a file and walks the rest.
+TEST(kovrin_posix, passes_over_a_listed_folder_that_became_a_link)
 {
-	for (bool same_name : {false, true}) {
-		SCOPED_TRACE(same_name ? "to a folder of the same name"
-				       : "to a folder of another name");
-		fixture fx("a/ b/");
+	static const struct {
+		const char *what;
+		const char *target; // {B} the base, {E} the earlier sibling,
+				    // {N} the name of the folder replaced
+	} links[] = {
+		{"to a folder outside of another name", "{B}/outside"},
+		{"to a folder outside of the same name", "{B}/else/{N}"},
+		{"to the earlier sibling", "{E}"},
+		{"to the folder above, \".\"", "."},
+		{"to itself, a loop", "{N}"},
+		{"to a file", "{B}/file"},
+		{"to nothing", "{B}/nowhere"},
+	};
+	for (const auto &l : links) {
+		SCOPED_TRACE(l.what);
+		fixture fx("a/x/ b/x/ c/x/");
 		std::vector<std::string> listed = listed_folders(fx.root_text());
-		ASSERT_EQ(listed.size(), 2u);
+		ASSERT_EQ(listed.size(), 3u);
+		fs::path victim = fx.root / listed[1];
+		std::string target = l.target;
+		for (const auto &[key, value] :
+		     {std::pair<std::string, std::string>{"{B}", fx.base.string()},
+		      {"{E}", listed[0]},
+		      {"{N}", listed[1]}})
+			for (size_t at; (at = target.find(key)) != std::string::npos;)
+				target.replace(at, key.size(), value);
 		// "else" is as long as the start's own name, "tree".
-		fs::path target = same_name ? fx.base / "else" / listed[1]
-					    : fx.base / "outside";
-		fs::create_directories(target / "deep");
-		if (same_name) {
-			ASSERT_EQ(fs::canonical(target.parent_path()).string().size(),
-				  fx.root.string().size());
-		}
+		fs::create_directories(fx.base / "outside/deep");
+		fs::create_directories(fx.base / "else" / listed[1] / "deep");
+		std::ofstream(fx.base / "file") << "x\n";
+		ASSERT_EQ(fs::canonical(fx.base / "else").string().size(),
+			  fx.root.string().size());
+		fs::remove(victim / "x");
 		std::ofstream(fx.root / listed[0] / "victim")
-			<< listed[1] << "\n" << target.string() << "\n";
+			<< listed[1] << "\n" << target << "\n";
+		std::vector<fs::path> expected;
+		for (const fs::path &p : walk_order(fx.root))
+			if (p != victim)
+				expected.push_back(p);
 
 		run_result r = run_program(kovrin_program(),
 					   {"probe", "relink-sib"},
 					   fx.root.string());
 
-		EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / listed[0]}) +
-					 chdir_error(listed[1]));
-		EXPECT_EQ(r.status, 255);
-		EXPECT_TRUE(fs::is_symlink(fx.root / listed[1]))
-			<< "no link was made";
+		EXPECT_EQ(r.out, cwd_lines(expected));
+		EXPECT_EQ(r.status, 0);
+		EXPECT_TRUE(fs::is_symlink(victim)) << "no link was made";
 	}
 }
 
@@ -120,23 +145,71 @@ TEST(kovrin_posix, ends_by_the_interrupt_that_ended_the_command)
 	}
 }
 
-// Each level goes back to the folder it came from by a descriptor taken
-// before it went down: when the command moved that folder out of the
-// tree, the walk comes back to it all the same and goes on.
-TEST(kovrin_posix, comes_back_to_a_folder_the_command_moved_away)
+// Each level goes back to the folder it came from by the descriptor it
+// holds, and before it enters the next folder proves that the way from the
+// start still leads there, name by name.  A command that moved the folder,
+// or one above it, the start too, out of the tree ends the walk of what
+// it moved: what its listing still held is no part of the tree, nothing
+// runs outside it, and the walk goes on above as for a folder removed.  A
+// folder moved into a part of the tree still to be listed is walked there,
+// as it is when the walk gets there.  The command that moves runs in the
+// folder moved or in its first subfolder, with later ones still to come.
+TEST(kovrin_posix, goes_on_above_a_folder_that_a_command_moved_away)
 {
-	fixture fx("a/ a/c/ a/c/marker b/");
-	fs::path moved = fx.base / "moved";
-	std::vector<fs::path> expected = walk_order(fx.root);
+	static const struct {
+		const char *what;
+		bool start;      // the start moved, else the first folder below
+		bool from_below; // by a command in its first subfolder
+		bool into_later; // into the later sibling, else out of the tree
+	} runs[] = {
+		{"a folder moved out, from below", false, true, false},
+		{"a folder moved out by its own command", false, false, false},
+		{"the start moved out, from below", true, true, false},
+		{"a folder moved into its later sibling, from below", false, true, true},
+	};
+	for (const auto &run : runs) {
+		SCOPED_TRACE(run.what);
+		fixture fx("a/x/ a/y/ a/z/ b/x/ b/y/ b/z/");
+		fs::create_directory(fx.base / "out");
+		std::vector<std::string> listed = listed_folders(fx.root_text());
+		ASSERT_EQ(listed.size(), 2u);
+		fs::path moved = run.start ? fx.root : fx.root / listed[0];
+		fs::path later = fx.root / listed[1];
+		fs::path to = run.into_later ? later / listed[0]
+					     : fx.base / "out" / listed[0];
+		fs::path from = run.from_below
+					? moved / listed_folders(moved.string())[0]
+					: moved;
+		std::ofstream(from / "move-me") << moved.string() << "\n"
+						<< to.string() << "\n";
+		// Every folder up to the one whose command moves, then those
+		// neither in what moved nor in the later sibling, and the
+		// later sibling as it is when the walk gets there.
+		auto in = [](const fs::path &p, const fs::path &top) {
+			return p == top || p.string().rfind(top.string() + "/", 0) == 0;
+		};
+		std::vector<fs::path> order = walk_order(fx.root), expected;
+		auto ran = std::find(order.begin(), order.end(), from);
+		ASSERT_NE(ran, order.end());
+		expected.assign(order.begin(), ran + 1);
+		for (auto p = ran + 1; p != order.end(); ++p)
+			if (!in(*p, moved) && !in(*p, later))
+				expected.push_back(*p);
 
-	run_result r = run_program(
-		kovrin_program(),
-		{"probe pwd; test -f marker && mv ../../a " + moved.string()},
-		fx.root.string());
+		run_result r = run_program(
+			kovrin_program(),
+			{"probe pwd; if test -f move-me; then mv \"$(sed -n 1p "
+			 "move-me)\" \"$(sed -n 2p move-me)\" 2>/dev/null; fi"},
+			fx.root.string());
 
-	EXPECT_EQ(r.out, cwd_lines(expected));
-	EXPECT_EQ(r.status, 0);
-	EXPECT_TRUE(fs::is_directory(moved / "c")) << "nothing was moved";
+		if (!run.start) {
+			std::vector<fs::path> there = walk_order(later);
+			expected.insert(expected.end(), there.begin(), there.end());
+		}
+		EXPECT_EQ(r.out, cwd_lines(expected));
+		EXPECT_EQ(r.status, 0);
+		EXPECT_TRUE(fs::is_directory(to)) << "nothing was moved";
+	}
 }
 
 // A command that removes the folder it ran in, or the folder above it,
@@ -577,5 +650,114 @@ TEST(kovrin_posix, stops_at_a_name_longer_than_an_entry_holds_and_shows_it_cut)
 					 chdir_error(n.name.substr(0, n.shown)));
 		EXPECT_EQ(r.signal, 0);
 		EXPECT_EQ(r.status, 255);
+	}
+}
+
+// What a walk with "probe shake" came to, from its log: "" where it holds
+// to every rule, else the first rule broken.  Every run is in the start
+// tree, by its physical path; a folder (by device and inode) runs a
+// second time only at or below a path that a command made or moved a
+// folder to after its first run.
+static std::string broken_rule(const std::string &log, const fs::path &top)
+{
+	std::istringstream lines(log);
+	std::string line;
+	std::vector<std::string> news; // every "new" path so far
+	struct first_run {
+		std::string id;
+		size_t news_before;
+	};
+	std::vector<first_run> runs;
+	auto at_or_below = [](const std::string &p, const std::string &q) {
+		return p == q || p.rfind(q + "/", 0) == 0;
+	};
+
+	while (std::getline(lines, line)) {
+		if (line.rfind("new ", 0) == 0)
+			news.push_back(line.substr(4));
+		if (line.rfind("ran ", 0) != 0)
+			continue;
+		std::istringstream fields(line.substr(4));
+		std::string id, path;
+		fields >> id;
+		std::getline(fields >> std::ws, path);
+		if (!at_or_below(path, top.string()))
+			return "ran outside the start tree: " + line;
+		auto seen = std::find_if(runs.begin(), runs.end(),
+					 [&id](const first_run &f) { return f.id == id; });
+		if (seen == runs.end()) {
+			runs.push_back({id, news.size()});
+			continue;
+		}
+		bool anew = std::any_of(news.begin() + (long)seen->news_before,
+					news.end(), [&](const std::string &n) {
+						return at_or_below(path, n);
+					});
+		if (!anew)
+			return "ran twice, neither made nor moved anew: " + line;
+		seen->news_before = news.size();
+	}
+	return "";
+}
+
+// The walk against commands that change the tree while it runs, as the
+// number of each draw has them: folders made, removed, renamed, moved
+// within the tree and out of it (the start too) and back in, two swapped,
+// a link (to a folder outside, one walked already, ".", "..", itself,
+// nothing) or a file put in a folder's place.  After each walk: every run
+// was in the start tree and no folder ran twice unless a command made or
+// moved it anew; the walk ended by itself in time, and wrote no line,
+// since nothing these commands do makes a folder the walk must stop at,
+// with 0 exactly then.  A draw that fails is printed with its log; with
+// KOVRIN_DRAW set to its number only that draw is walked again.
+TEST(kovrin_posix, walks_only_the_tree_and_each_folder_once_whatever_random_commands_change)
+{
+	// Draws in all: some 30 seconds of walks on the development machine.
+	static const unsigned DRAWS = 300;
+	// Ample for a tree of some dozens of folders.
+	static const int SECONDS = 20;
+	const char *only = getenv("KOVRIN_DRAW");
+	unsigned first = only ? (unsigned)strtoul(only, nullptr, 10) : 1;
+	unsigned last = only ? first : DRAWS;
+
+	for (unsigned draw = first; draw <= last; draw++) {
+		fixture fx;
+		fs::create_directory(fx.base / "out");
+		// A tree of 6 to 17 folders below the start, each in one
+		// made before it, as the number draws.
+		std::vector<fs::path> made = {fx.root};
+		unsigned long long r = draw;
+		for (unsigned i = 0, n = 6 + draw % 12; i < n; i++) {
+			r = r * 6364136223846793005ull + 1442695040888963407ull;
+			fs::path p = made[(r >> 33) % made.size()] / ("d" + std::to_string(i));
+			fs::create_directory(p);
+			made.push_back(p);
+		}
+		fs::path log = fx.base / "log";
+		run_options opt;
+		opt.time_limit = SECONDS;
+
+		run_result res = run_program(
+			kovrin_program(),
+			{"probe", "shake", std::to_string(draw), log.string(),
+			 fx.root.string(), (fx.base / "out").string()},
+			fx.root.string(), opt);
+
+		std::ifstream in(log);
+		std::string ran((std::istreambuf_iterator<char>(in)),
+				std::istreambuf_iterator<char>());
+		std::string rule = broken_rule(ran, fx.root);
+		bool ended = !res.timed_out && res.signal == 0;
+		bool held = rule.empty() && ended && res.out.empty() &&
+			    res.status == 0;
+		EXPECT_TRUE(held)
+			<< "draw " << draw << " (KOVRIN_DRAW=" << draw
+			<< " walks it again): " << (rule.empty() ? "" : rule + "; ")
+			<< (res.timed_out ? "no end within the time limit; " : "")
+			<< "signal " << res.signal << ", status " << res.status
+			<< ", lines [" << res.out << "]\nlog:\n"
+			<< ran;
+		if (!held)
+			break;
 	}
 }

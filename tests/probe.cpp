@@ -22,6 +22,8 @@
 // Paths and names are the bytes the system's narrow calls give, so that a
 // Japanese name prints as kovrin sees it.
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 #ifdef _WIN32
@@ -113,6 +115,164 @@ static int do_relink_sib(int, char **)
 	}
 	return ec ? 1 : 0;
 }
+
+#ifndef _WIN32
+// What "shake" draws from: splitmix64, so that a number and the count of
+// the runs before give the same draw on every machine.
+static unsigned long long mixed(unsigned long long x)
+{
+	x += 0x9e3779b97f4a7c15ull;
+	x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+	x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+	return x ^ (x >> 31);
+}
+
+// The folders below top and top itself, links not followed, sorted by
+// their paths below top, so that a draw picks the same one wherever the
+// tree lies.
+static std::vector<fs::path> folders_of(const fs::path &top, bool with_top)
+{
+	std::vector<fs::path> out;
+	std::error_code ec;
+
+	if (with_top && fs::is_directory(fs::symlink_status(top, ec)))
+		out.push_back(top);
+	for (auto it = fs::recursive_directory_iterator(top, ec);
+	     !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+		if (it->is_directory(ec) && !it->is_symlink(ec))
+			out.push_back(it->path());
+	std::sort(out.begin(), out.end());
+	return out;
+}
+
+static bool is_below(const fs::path &p, const fs::path &top)
+{
+	std::string a = p.string(), b = top.string();
+
+	return a == b || a.rfind(b + "/", 0) == 0;
+}
+
+// Changes the tree as a careless command would: makes, removes, renames,
+// moves (within the tree, out of it, back in), swaps and links folders.
+// Which, where and what come from the draw number and the count of runs
+// before, so that a number gives the same walk again.  Logs each run
+// ("ran ID PATH", the working directory's device and inode and its
+// physical path), what it did ("did ..."), and each folder made or moved
+// there ("new PATH", its path now), for the test to check; prints nothing.
+static int do_shake(int argc, char **argv)
+{
+	// Runs after which the tree is left alone, so that a walk ends.
+	static const int CHANGES = 24;
+	struct stat here;
+	std::error_code ec;
+	std::string line;
+	int runs = 0;
+
+	if (argc != 5)
+		return 2;
+	const fs::path log = argv[2], top = argv[3], out = argv[4];
+	for (std::ifstream in(log); std::getline(in, line);)
+		runs += line.rfind("ran ", 0) == 0;
+	std::ofstream to(log, std::ios::app);
+	if (stat(".", &here) != 0)
+		return 1;
+	to << "ran " << here.st_dev << ":" << here.st_ino << " "
+	   << fs::current_path(ec).string() << "\n";
+	if (runs >= CHANGES)
+		return 0;
+
+	unsigned long long r = mixed(strtoull(argv[1], nullptr, 10) * 1000003 +
+				     (unsigned long long)runs);
+	auto pick = [&r](size_t n) {
+		r = mixed(r);
+		return (size_t)(r % n);
+	};
+	std::vector<fs::path> in_tree = folders_of(top, true);
+	std::vector<fs::path> below = folders_of(top, false);
+	std::vector<fs::path> outside = folders_of(out, false);
+	std::string tag = std::to_string(runs);
+	auto moved = [&](const fs::path &from, const fs::path &into) {
+		to << "did mv " << from.string() << " " << into.string() << "\n";
+		fs::rename(from, into, ec);
+		if (!ec)
+			to << "new " << into.string() << "\n";
+	};
+	if (in_tree.empty())
+		return 0;
+	const fs::path any = in_tree[pick(in_tree.size())];
+	const fs::path one = below.empty() ? any : below[pick(below.size())];
+	const fs::path other = in_tree[pick(in_tree.size())];
+
+	switch (pick(10)) {
+	case 0: // nothing
+		break;
+	case 1:
+		to << "did mkdir " << (any / ("n" + tag)).string() << "\n";
+		fs::create_directory(any / ("n" + tag), ec);
+		if (!ec)
+			to << "new " << (any / ("n" + tag)).string() << "\n";
+		break;
+	case 2: { // the start too, now and then
+		const fs::path gone = pick(8) == 0 ? top : one;
+		to << "did rm -rf " << gone.string() << "\n";
+		fs::remove_all(gone, ec);
+		break;
+	}
+	case 3:
+		moved(one, one.parent_path() / ("r" + tag));
+		break;
+	case 4:
+		if (!is_below(other, one))
+			moved(one, other / ("m" + tag));
+		break;
+	case 5:
+		moved(pick(8) == 0 ? top : one, out / ("o" + tag));
+		break;
+	case 6:
+		if (!outside.empty())
+			moved(outside[pick(outside.size())], any / ("i" + tag));
+		break;
+	case 7: { // a link in a folder's place, the folder kept outside
+		static const char *const targets[] = {".", "..", "self", "nothing"};
+		fs::path link = one;
+		fs::path target;
+		switch (pick(6)) {
+		case 0:
+			target = other;
+			break;
+		case 1:
+			target = out / ("o" + tag);
+			break;
+		default:
+			target = targets[pick(4)];
+			if (target == "self")
+				target = one.filename();
+		}
+		moved(one, out / ("o" + tag));
+		to << "did ln -s " << target.string() << " " << link.string()
+		   << "\n";
+		fs::create_directory_symlink(target, link, ec);
+		break;
+	}
+	case 8: { // two folders swap places
+		fs::path swap = out / ("s" + tag);
+		if (one == other || is_below(one, other) || is_below(other, one))
+			break;
+		moved(one, swap);
+		moved(other, one);
+		moved(swap, other);
+		break;
+	}
+	case 9: // a file in a folder's place
+		to << "did rm -rf " << one.string() << " and a file there\n";
+		fs::remove_all(one, ec);
+		std::ofstream(one).put('x');
+		break;
+	}
+	return 0;
+}
+
+#endif
 
 static int do_mark(int, char **)
 {
@@ -415,6 +575,11 @@ static const struct verb {
 	 "prints the working directory; where a file \"victim\" is, puts a "
 	 "link to the folder on its second line in place of the sibling "
 	 "folder on its first"},
+#ifndef _WIN32
+	{"shake", do_shake, false,
+	 "shake NUMBER LOG START OUT: logs the run and changes the tree below "
+	 "START (and OUT, beside it) as the number draws; see do_shake"},
+#endif
 	{"mark", do_mark, true,
 	 "adds a line to the file \"visits\" here and prints nothing: the "
 	 "tree itself shows where it ran"},

@@ -60,11 +60,12 @@ list_step list_next(list_handle list, list_entry *entry)
 {
 	const struct dirent *d;
 
-	// readdir tells its end from a failure only by errno.
+	// readdir tells its end from a failure only by errno; a folder
+	// removed while it is listed reads as gone (ENOENT on Linux).
 	errno = 0;
 	d = readdir(static_cast<DIR *>(list));
 	if (d == nullptr)
-		return errno == 0 ? STEP_END : STEP_BROKEN;
+		return errno == 0 || is_gone(errno) ? STEP_END : STEP_BROKEN;
 	entry->is_folder = is_directory(d);
 	// The name is the bytes the system holds it by.
 	take_name(entry, d->d_name);

@@ -6,9 +6,10 @@
 
 #include <sys/types.h>
 
-// The folder a level came from, held while the level is below it, never
-// inherited by a command; fd -1 for none.  While it is held, no other
-// folder can have its device and inode; known is false without a hold.
+// A folder on the way down, held from the moment the walk enters it until
+// its walk is over, never inherited by a command; fd -1 for none.  While
+// it is held, no other folder can have its device and inode; known is
+// false without a hold.
 struct folder_mark {
 	int fd;
 	bool known;

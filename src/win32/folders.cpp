@@ -192,40 +192,43 @@ static bool leads_to(const wchar_t *dir, const list_entry *entry,
 // a folder entered by its own name is all that can be proved, as on
 // Windows no two names there differ in case alone; one entered by a short
 // name, which need not be unique, is proved by nothing, and not entered.
-enter_step cwd_enter(const list_entry *entry)
+// There is no hold (see cwd_mark): the folder above is the working
+// directory, and nothing of here is needed.  The identity read for the
+// proof is the entered folder's mark.
+enter_step cwd_enter(const list_entry *entry, const mark_chain *here,
+		     folder_mark *mark)
 {
-	wchar_t here[PATH_BUFFER]; // where the entry was listed
-	DWORD n = GetCurrentDirectoryW(PATH_BUFFER, here);
-	folder_id id = {};
+	wchar_t above[PATH_BUFFER]; // where the entry was listed
+	DWORD n = GetCurrentDirectoryW(PATH_BUFFER, above);
 	bool is_folder;
 	listed_record found;
 	listed_now now;
 
+	(void)here;
+	mark->known = false;
+	mark->id = {};
 	if (n == 0 || n >= PATH_BUFFER)
 		return ENTER_FAILED;
 	if (cwd_change(entry->name) != 0)
-		return look_up(here, entry, &found) == NOT_LISTED
+		return look_up(above, entry, &found) == NOT_LISTED
 			       ? ENTRY_GONE
 			       : ENTER_FAILED;
-	identity_of(open_folder(L".", FILE_READ_ATTRIBUTES), &id, &is_folder);
-	if (is_folder && id.index == entry->identity.index &&
-	    (id.index != 0 || !entry->identity.aliased))
+	mark->known = identity_of(open_folder(L".", FILE_READ_ATTRIBUTES),
+				  &mark->id, &is_folder) &&
+		      is_folder;
+	if (is_folder && mark->id.index == entry->identity.index &&
+	    (mark->id.index != 0 || !entry->identity.aliased))
 		return ENTERED;
 	// A command put another folder by the same name in its place: the
 	// tree as it is now is walked.
-	now = look_up(here, entry, &found);
+	now = look_up(above, entry, &found);
 	if (now == LISTED && is_folder &&
-	    leads_to(here, entry, &found, &id))
+	    leads_to(above, entry, &found, &mark->id))
 		return ENTERED;
-	if (!SetCurrentDirectoryW(here))
+	mark->known = false;
+	if (!SetCurrentDirectoryW(above))
 		return ENTER_FAILED;
 	return now == NOT_LISTED ? ENTRY_GONE : ENTER_FAILED;
-}
-
-// A folder that holds a working directory cannot be removed.
-bool cwd_gone()
-{
-	return false;
 }
 
 // No handle is held: SetCurrentDirectory takes only a path.  Windows keeps
@@ -240,7 +243,7 @@ int cwd_mark(folder_mark *mark)
 }
 
 // Where the file system gave no identity, the path is all there is.
-int cwd_return(folder_mark *mark, const char *path)
+int cwd_return(const folder_mark *mark, const char *path)
 {
 	if (cwd_change(path) != 0)
 		return -1;
@@ -254,17 +257,26 @@ void cwd_release(folder_mark *mark)
 
 // A junction, a link to a folder or a mount of a volume in a folder leads
 // to the folder itself, whose identity it shows.
-bool cwd_on_chain(const mark_chain *chain)
+bool mark_on_chain(const folder_mark *mark, const mark_chain *chain)
 {
-	folder_id now;
-
-	if (!cwd_identity(&now))
+	if (!mark->known)
 		return false;
 	for (; chain != nullptr; chain = chain->up)
-		if (chain->mark->known && chain->mark->id.volume == now.volume &&
-		    chain->mark->id.index == now.index)
+		if (chain->mark->known &&
+		    chain->mark->id.volume == mark->id.volume &&
+		    chain->mark->id.index == mark->id.index)
 			return true;
 	return false;
+}
+
+// Windows keeps every folder that holds a working directory, and every
+// folder above it, from being moved or removed while a command runs
+// there: none on the way down can have left its place.  The way back,
+// by path, proves the folder it reaches (cwd_return).
+bool chain_in_place(const mark_chain *chain)
+{
+	(void)chain;
+	return true;
 }
 
 static bool is_separator(char c)
@@ -288,12 +300,22 @@ bool path_runs_commands(const char *path)
 	return !(is_separator(path[0]) && is_separator(path[1]));
 }
 
-// cwd_enter proved it already, for every entry, by the record its listing
-// gave: Wine makes short names from a hash, and two names may share one,
-// which then enters whichever folder Wine finds first; and the long form
-// of the path does not tell, it is made from the name entered.
-bool cwd_is_listed(const list_entry *entry)
+// The path is read again and must be the one the walk made: a name that
+// Windows reads as another (a look-alike, a trailing dot dropped) or a
+// folder swapped for a link elsewhere leads to another path.  That the
+// entry itself was entered, whatever its name, cwd_enter proved already
+// by the record its listing gave: Wine makes short names from a hash, and
+// two names may share one, which then enters whichever folder Wine finds
+// first; and the long form of the path does not tell, it is made from the
+// name entered.
+path_step cwd_proves(const char *path, const list_entry *entry)
 {
+	char entered[PATH_BUFFER];
+
+	if (cwd_read(entered, sizeof entered) != 0)
+		return PATH_UNREAD;
 	(void)entry;
-	return true;
+	if (strcmp(entered, path) != 0)
+		return PATH_ELSEWHERE;
+	return PATH_PROVEN;
 }
