@@ -53,6 +53,7 @@ static int show_usage(bool version_only)
 int main(int argc, char **argv)
 {
 	char cmdline[PATH_BUFFER];
+	char start[PATH_BUFFER];
 
 	// First of all: a look-alike in place of what was typed would run
 	// another command, and a command line whose arguments the start-up
@@ -66,9 +67,10 @@ int main(int argc, char **argv)
 	if (asks_for_help(argc, argv))
 		return show_usage(strcmp(argv[1], "--version") == 0);
 
+	strcpy(start, START_DIR);
 	if (join_arguments(argc, argv, cmdline, sizeof cmdline) != 0) {
 		say(LINE_TOO_LONG, nullptr);
 		return -1;
 	}
-	return walk_tree(cmdline);
+	return walk_tree(start, cmdline);
 }

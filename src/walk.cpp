@@ -6,10 +6,6 @@
 #include "platform.h"
 #include "walk.h"
 
-// The name the walk starts from: the working directory itself, entered
-// as every folder is, so that a start the user may not enter says so.
-static const char START_DIR[] = ".";
-
 // One folder on the way down, as a level of the walk holds it: how it is
 // reached from the folder above, and what the walk keeps of it once it is
 // in.  Each level's is on its own stack frame.
@@ -218,11 +214,12 @@ static int visit(level *lv, const char *cmdline)
 // What holds of the start holds below it too, so it is asked here once:
 // where the interpreter cannot run in the start directory, it cannot run
 // anywhere below it either, since paths below begin the same way.
-int walk_tree(const char *cmdline)
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): where, then what
+int walk_tree(const char *dir, const char *cmdline)
 {
 	level start = {};
 
-	start.name = START_DIR;
+	start.name = dir;
 	if (cwd_read(start.path, sizeof start.path) != 0) {
 		say(LINE_GETCWD, nullptr);
 		return -1;
