@@ -12,9 +12,10 @@ struct folder_id {
 	unsigned long long index;
 };
 
-// The folder a level came from: no handle is held, since Windows goes
-// back by a path, only its identity, to check that the path still leads
-// there.  known is false where the file system gave none.
+// A folder on the way down: no handle is held, since Windows goes back by
+// a path, only its identity, read as the walk entered it, to check that
+// the path still leads there and to tell it met again below.  known is
+// false where the file system gave none.
 struct folder_mark {
 	bool known;
 	folder_id id;
