@@ -147,10 +147,10 @@ TEST(kovrin_posix, ends_by_the_interrupt_that_ended_the_command)
 
 // Each level goes back to the folder it came from by the descriptor it
 // holds, and before it enters the next folder proves that the way from the
-// start still leads there, name by name.  A command that moved the folder,
-// or one above it, the start too, out of the tree ends the walk of what
-// it moved: what its listing still held is no part of the tree, nothing
-// runs outside it, and the walk goes on above as for a folder removed.  A
+// start still leads there.  A command that moved the folder, or one above
+// it below the start, out of the tree ends the walk of what it moved:
+// what its listing still held is no part of the tree, nothing runs
+// outside it, and the walk goes on above as for a folder removed.  A
 // folder moved into a part of the tree still to be listed is walked there,
 // as it is when the walk gets there.  The command that moves runs in the
 // folder moved or in its first subfolder, with later ones still to come.
@@ -158,14 +158,12 @@ TEST(kovrin_posix, goes_on_above_a_folder_that_a_command_moved_away)
 {
 	static const struct {
 		const char *what;
-		bool start;      // the start moved, else the first folder below
 		bool from_below; // by a command in its first subfolder
 		bool into_later; // into the later sibling, else out of the tree
 	} runs[] = {
-		{"a folder moved out, from below", false, true, false},
-		{"a folder moved out by its own command", false, false, false},
-		{"the start moved out, from below", true, true, false},
-		{"a folder moved into its later sibling, from below", false, true, true},
+		{"a folder moved out, from below", true, false},
+		{"a folder moved out by its own command", false, false},
+		{"a folder moved into its later sibling, from below", true, true},
 	};
 	for (const auto &run : runs) {
 		SCOPED_TRACE(run.what);
@@ -173,7 +171,7 @@ TEST(kovrin_posix, goes_on_above_a_folder_that_a_command_moved_away)
 		fs::create_directory(fx.base / "out");
 		std::vector<std::string> listed = listed_folders(fx.root_text());
 		ASSERT_EQ(listed.size(), 2u);
-		fs::path moved = run.start ? fx.root : fx.root / listed[0];
+		fs::path moved = fx.root / listed[0];
 		fs::path later = fx.root / listed[1];
 		fs::path to = run.into_later ? later / listed[0]
 					     : fx.base / "out" / listed[0];
@@ -202,10 +200,67 @@ TEST(kovrin_posix, goes_on_above_a_folder_that_a_command_moved_away)
 			 "move-me)\" \"$(sed -n 2p move-me)\" 2>/dev/null; fi"},
 			fx.root.string());
 
-		if (!run.start) {
-			std::vector<fs::path> there = walk_order(later);
-			expected.insert(expected.end(), there.begin(), there.end());
+		std::vector<fs::path> there = walk_order(later);
+		expected.insert(expected.end(), there.begin(), there.end());
+		EXPECT_EQ(r.out, cwd_lines(expected));
+		EXPECT_EQ(r.status, 0);
+		EXPECT_TRUE(fs::is_directory(to)) << "nothing was moved";
+	}
+}
+
+// The tree is the start folder wherever it goes: a command that renames
+// the folder above the start, or moves the start out, leaves the walk to
+// go on in the start where it is now, every folder of it once, and a link
+// left at the start's old path, to its new place or to another folder,
+// plays no part.  The command that moves runs in the first subfolder of
+// the start's first folder, with later ones still to come.
+TEST(kovrin_posix, goes_on_in_the_start_folder_wherever_a_command_moves_it)
+{
+	static const struct {
+		const char *what;
+		const char *moved; // below the base: the start is p/s
+		const char *to;
+		const char *link;  // left at the start's old path, or ""
+	} runs[] = {
+		{"the folder above renamed", "p", "q", ""},
+		{"the start moved out", "p/s", "out/s", ""},
+		{"the start moved out, a link to it left", "p/s", "out/s", "out/s"},
+		{"the start moved out, a link to another folder left", "p/s",
+		 "out/s", "other"},
+	};
+	for (const auto &run : runs) {
+		SCOPED_TRACE(run.what);
+		fixture fx;
+		const fs::path base = fs::canonical(fx.base);
+		fs::path start = base / "p/s";
+		for (const char *d : {"a/x", "a/y", "b/x", "b/y"}) {
+			fs::create_directories(start / d);
+			fs::create_directories(base / "other" / d);
 		}
+		fs::create_directory(base / "out");
+		fs::path moved = base / run.moved, to = base / run.to;
+		std::string link = *run.link ? (base / run.link).string() : "";
+		fs::path first = start / listed_folders(start.string())[0];
+		fs::path from = first / listed_folders(first.string())[0];
+		std::ofstream(from / "move-me") << moved.string() << "\n"
+						<< to.string() << "\n" << link << "\n";
+		// Every folder once: up to the one whose command moves where
+		// it was, the rest where the move took it.
+		std::vector<fs::path> order = walk_order(start), expected;
+		bool after = false;
+		for (const fs::path &p : order) {
+			expected.push_back(after ? to / p.lexically_relative(moved) : p);
+			after = after || p == from;
+		}
+
+		run_result r = run_program(
+			kovrin_program(),
+			{"probe pwd; if test -f move-me; then m=\"$(sed -n 1p "
+			 "move-me)\"; l=\"$(sed -n 3p move-me)\"; mv \"$m\" "
+			 "\"$(sed -n 2p move-me)\" && { test -z \"$l\" || "
+			 "ln -s \"$l\" \"$m\"; }; fi"},
+			start.string());
+
 		EXPECT_EQ(r.out, cwd_lines(expected));
 		EXPECT_EQ(r.status, 0);
 		EXPECT_TRUE(fs::is_directory(to)) << "nothing was moved";
