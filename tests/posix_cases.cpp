@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -411,6 +413,69 @@ TEST(kovrin_posix, walks_a_mounted_file_system_whose_root_has_the_inode_of_one_a
 	EXPECT_EQ(r.status, 0);
 }
 
+// The uid and gid an unprivileged run has when the tests run as root.
+static const uid_t NOBODY = 65534;
+
+// Gives base and all below it to the user of an unprivileged run, so that
+// its commands may move and change the modes of what is there.
+static void give_to_unprivileged(const fs::path &base)
+{
+	if (geteuid() != 0)
+		return;
+	ASSERT_EQ(lchown(base.c_str(), NOBODY, NOBODY), 0);
+	for (const auto &e : fs::recursive_directory_iterator(base))
+		ASSERT_EQ(lchown(e.path().c_str(), NOBODY, NOBODY), 0)
+			<< e.path();
+}
+
+// A look-up the proof needs that is refused is no proof: a command moves
+// the start's first folder out of the tree and takes the right to search
+// the start away, and the walk stops before the next folder it would
+// enter there, with the line that names it, whether the command ran in
+// the folder above it or below a folder beside it, on the way back.
+TEST(kovrin_posix, stops_where_the_start_can_no_longer_be_searched_to_prove_a_folder)
+{
+	static const struct {
+		const char *what;
+		bool from_below; // by a command below the first of B's folders
+	} runs[] = {
+		{"by the command in the folder above", false},
+		{"by a command below it, on the way back", true},
+	};
+	for (const auto &run : runs) {
+		SCOPED_TRACE(run.what);
+		fixture fx("A/B/C/D/ A/B/E/F/ Z/");
+		programs bin = programs_for_anyone(fx);
+		fs::create_directory(fx.base / "out");
+		fs::path b = fx.root / "A/B";
+		std::vector<std::string> in_b = listed_folders(b.string());
+		ASSERT_EQ(in_b.size(), 2u);
+		fs::path from = run.from_below
+					? b / in_b[0] / listed_folders((b / in_b[0]).string())[0]
+					: b;
+		std::string refused = in_b[run.from_below ? 1 : 0];
+		std::ofstream(from / "lock-me") << "x\n";
+		std::vector<fs::path> order = walk_order(fx.root), ran;
+		auto last = std::find(order.begin(), order.end(), from);
+		ASSERT_NE(last, order.end());
+		ran.assign(order.begin(), last + 1);
+		give_to_unprivileged(fx.base);
+
+		run_options as_user;
+		as_user.unprivileged = true;
+		run_result r = run_program(
+			bin.kovrin,
+			{bin.probe + " pwd; if test -f lock-me; then mv " +
+			 (fx.root / "A").string() + " " + (fx.base / "out/A").string() +
+			 " && chmod 000 " + fx.root.string() + "; fi"},
+			fx.root.string(), as_user);
+
+		EXPECT_EQ(r.out, cwd_lines(ran) + chdir_error(refused));
+		EXPECT_EQ(r.status, 255);
+		EXPECT_TRUE(fs::is_directory(fx.base / "out/A")) << "nothing was moved";
+	}
+}
+
 // Started in a folder whose parent its user may not search, as after
 // "sudo -u" from a private home: the way back needs no path.
 TEST(kovrin_posix, walks_the_whole_tree_below_a_parent_the_user_cannot_search)
@@ -663,13 +728,17 @@ TEST(kovrin_posix, goes_on_through_an_interrupt_that_kovrin_or_its_parent_ignore
 
 // A name longer than a listing entry holds, as readdir gives on macOS (up
 // to 1,023 bytes), is not one kovrin can enter by: the walk stops at it
-// with one line that shows it cut to fit, before a UTF-8 character the
-// cut would split, and writes nothing past the entry.  Linux keeps no
+// with one line that shows it cut to fit, before a character the cut
+// would split in the codeset the line is written in (UTF-8 without one
+// named), and writes nothing past the entry.  Linux keeps no
 // name that long; a build whose listing makes one up stands in for it.
 TEST(kovrin_posix, stops_at_a_name_longer_than_an_entry_holds_and_shows_it_cut)
 {
 	const std::string a = "\xe3\x81\x82";         // U+3042, 3 bytes
 	const std::string face = "\xf0\x9f\x98\x80"; // U+1F600, 4 bytes
+	const std::string ka = "\x83\x41";          // katakana A, Shift_JIS
+	const std::string half = "\xb1";             // its half-width form
+	static const char SJIS[] = "LC_ALL=ja_JP.SJIS";
 	auto times = [](const std::string &s, int n) {
 		std::string out;
 		for (int i = 0; i < n; i++)
@@ -679,17 +748,25 @@ TEST(kovrin_posix, stops_at_a_name_longer_than_an_entry_holds_and_shows_it_cut)
 	const struct {
 		const char *what;
 		std::string name;
-		size_t shown; // bytes of it in the line
+		size_t shown;       // bytes of it in the line
+		const char *locale; // or null
 	} names[] = {
-		{"259 bytes, which fit", std::string(259, 'n'), 259},
-		{"260 bytes", std::string(260, 'n'), 259},
-		{"1,023 bytes, the most macOS gives", std::string(1023, 'n'), 259},
-		{"a 3-byte character at the cut", times(a, 100), 258},
-		{"a 3-byte character just after it", "n" + times(a, 100), 259},
-		{"a 4-byte character at its last byte", times(face, 70), 256},
-		{"bytes that are no UTF-8", std::string(300, '\x80'), 259},
+		{"259 bytes, which fit", std::string(259, 'n'), 259, nullptr},
+		{"260 bytes", std::string(260, 'n'), 259, nullptr},
+		{"1,023 bytes, the most macOS gives", std::string(1023, 'n'), 259,
+		 nullptr},
+		{"a 3-byte character at the cut", times(a, 100), 258, nullptr},
+		{"a 3-byte character just after it", "n" + times(a, 100), 259,
+		 nullptr},
+		{"a 4-byte character at its last byte", times(face, 70), 256, nullptr},
+		{"bytes that are no UTF-8", std::string(300, '\x80'), 259, nullptr},
 		{"a lead byte with more trail bytes than a character has",
-		 std::string(255, 'n') + "\xf0" + std::string(44, '\x80'), 259},
+		 std::string(255, 'n') + "\xf0" + std::string(44, '\x80'), 259,
+		 nullptr},
+		{"Shift_JIS, a two-byte character at the cut", times(ka, 150), 258,
+		 SJIS},
+		{"Shift_JIS, a two-byte character just after it",
+		 half + times(ka, 150), 259, SJIS},
 	};
 	std::string program = self_folder() + "/kovrin_broken_listing";
 
@@ -697,12 +774,15 @@ TEST(kovrin_posix, stops_at_a_name_longer_than_an_entry_holds_and_shows_it_cut)
 		SCOPED_TRACE(n.what);
 		fixture fx("long/");
 		std::ofstream(fx.root / "long/name", std::ios::binary) << n.name;
+		run_options opt;
+		if (n.locale != nullptr)
+			opt.env = {n.locale};
 
 		run_result r = run_program(program, {"probe", "pwd"},
-					   fx.root.string());
+					   fx.root.string(), opt);
 
 		EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / "long"}) +
-					 chdir_error(n.name.substr(0, n.shown)));
+					 chdir_error(n.name.substr(0, n.shown), false));
 		EXPECT_EQ(r.signal, 0);
 		EXPECT_EQ(r.status, 255);
 	}
