@@ -476,6 +476,49 @@ TEST(kovrin_posix, stops_where_the_start_can_no_longer_be_searched_to_prove_a_fo
 	}
 }
 
+// A folder is proven in place by its device and inode both: a command
+// that mounts a new tmpfs over the tmpfs folder a, whose root has the same
+// inode on another device, has put another folder in a's place, and what
+// is left of a's listing, the covered folder beside the one it ran in, is
+// no part of the tree any more.
+TEST(kovrin_posix, ends_a_level_whose_folder_a_mount_of_another_device_covered)
+{
+	// A tmpfs at $0/a holding x and y, each with the file remount; kovrin
+	// ($1) runs the command $2 in $0.
+	static const char SCRIPT[] =
+		"mount -t tmpfs kovrin \"$0/a\" && mkdir \"$0/a/x\" \"$0/a/y\" && "
+		"touch \"$0/a/x/remount\" \"$0/a/y/remount\" && cd \"$0\" && "
+		"exec \"$1\" \"$2\"";
+	if (!mounts_to_be_had())
+		GTEST_SKIP() << "no mount in a mount namespace of its own to be had "
+				"here (unshare -m as root): a folder covered by "
+				"a mount is not tried";
+	fixture fx("a/");
+	fs::path a = fx.root / "a", same = fx.base / "same-inode";
+	// The new root's inode is the old one's, which the proof must not
+	// take for the same folder.
+	static const char COMMAND[] =
+		"probe pwd; if test -f remount; then i=$(stat -c %i \"$A\"); "
+		"mount -t tmpfs kovrin \"$A\" && "
+		"test \"$(stat -c %i \"$A\")\" = \"$i\" && touch \"$S\"; fi";
+	run_options opt;
+	opt.env = {"A=" + a.string(), "S=" + same.string()};
+
+	run_result r = run_program(UNSHARE,
+				   {"-m", "sh", "-c", SCRIPT, fx.root.string(),
+				    kovrin_program(), COMMAND},
+				   fx.root.string(), opt);
+
+	ASSERT_TRUE(fs::exists(same)) << "no tmpfs root of the same inode was "
+					 "mounted: " << r.out;
+	std::string first_x = cwd_lines({fx.root, a, a / "x"});
+	std::string first_y = cwd_lines({fx.root, a, a / "y"});
+	EXPECT_TRUE(r.out == first_x || r.out == first_y)
+		<< "expected:\n" << first_x << "or:\n" << first_y << "actual:\n"
+		<< r.out;
+	EXPECT_EQ(r.status, 0);
+}
+
 // Started in a folder whose parent its user may not search, as after
 // "sudo -u" from a private home: the way back needs no path.
 TEST(kovrin_posix, walks_the_whole_tree_below_a_parent_the_user_cannot_search)
