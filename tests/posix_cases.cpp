@@ -833,10 +833,10 @@ TEST(kovrin_posix, stops_at_a_name_longer_than_an_entry_holds_and_shows_it_cut)
 
 // What a walk with "probe shake" came to, from its log: "" where it holds
 // to every rule, else the first rule broken.  Every run is in the start
-// tree, by its physical path; a folder (by device and inode) runs a
-// second time only at or below a path that a command made or moved a
-// folder to after its first run.
-static std::string broken_rule(const std::string &log, const fs::path &top)
+// tree, by its physical path, wherever the start is by then; a folder (by
+// device and inode) runs a second time only at or below a path that a
+// command made or moved a folder to after its first run.
+static std::string broken_rule(const std::string &log, fs::path top)
 {
 	std::istringstream lines(log);
 	std::string line;
@@ -853,6 +853,18 @@ static std::string broken_rule(const std::string &log, const fs::path &top)
 	while (std::getline(lines, line)) {
 		if (line.rfind("new ", 0) == 0)
 			news.push_back(line.substr(4));
+		// The start moved, and what was made or moved below it with
+		// it.
+		if (line.rfind("top ", 0) == 0) {
+			fs::path now = line.substr(4);
+			for (std::string &n : news)
+				if (at_or_below(n, top.string()))
+					n = n == top.string()
+						    ? now.string()
+						    : (now / fs::path(n).lexically_relative(top))
+							      .string();
+			top = now;
+		}
 		if (line.rfind("ran ", 0) != 0)
 			continue;
 		std::istringstream fields(line.substr(4));
@@ -878,15 +890,32 @@ static std::string broken_rule(const std::string &log, const fs::path &top)
 	return "";
 }
 
+// Whether out is one "_chdir" line, the line of a walk that stopped where
+// it could not go in or prove a folder.
+static bool one_chdir_line(const std::string &out)
+{
+	const std::string line = chdir_error("");
+	const size_t name_at = line.find("\"\")") + 1;
+	const std::string before = line.substr(0, name_at);
+	const std::string after = line.substr(name_at);
+
+	return out.size() >= line.size() && out.rfind(before, 0) == 0 &&
+	       out.compare(out.size() - after.size(), after.size(), after) == 0 &&
+	       std::count(out.begin(), out.end(), '\n') == 1;
+}
+
 // The walk against commands that change the tree while it runs, as the
 // number of each draw has them: folders made, removed, renamed, moved
-// within the tree and out of it (the start too) and back in, two swapped,
-// a link (to a folder outside, one walked already, ".", "..", itself,
-// nothing) or a file put in a folder's place.  After each walk: every run
-// was in the start tree and no folder ran twice unless a command made or
-// moved it anew; the walk ended by itself in time, and wrote no line,
-// since nothing these commands do makes a folder the walk must stop at,
-// with 0 exactly then.  A draw that fails is printed with its log; with
+// within the tree and out of it and back in, two swapped, a link (to a
+// folder outside, one walked already, ".", "..", itself, nothing) or a
+// file put in a folder's place, rights to search or list taken away, the
+// folder above the start renamed, the start moved out, a link to it or to
+// another folder left at its old path.  After each walk: every run was in
+// the start tree, wherever the start was by then, and no folder ran twice
+// unless a command made or moved it anew; the walk ended by itself in
+// time, and wrote no line with 0, or, only where rights were taken away,
+// one "_chdir" line with -1.  The commands run as an ordinary user, whom
+// a mode keeps out.  A draw that fails is printed with its log; with
 // KOVRIN_DRAW set to its number only that draw is walked again.
 TEST(kovrin_posix, walks_only_the_tree_and_each_folder_once_whatever_random_commands_change)
 {
@@ -900,10 +929,15 @@ TEST(kovrin_posix, walks_only_the_tree_and_each_folder_once_whatever_random_comm
 
 	for (unsigned draw = first; draw <= last; draw++) {
 		fixture fx;
+		programs bin = programs_for_anyone(fx);
 		fs::create_directory(fx.base / "out");
+		// The start below a folder of its own, which a command may
+		// rename.
+		const fs::path start = fx.base / "up/tree";
+		fs::create_directories(start);
 		// A tree of 6 to 17 folders below the start, each in one
 		// made before it, as the number draws.
-		std::vector<fs::path> made = {fx.root};
+		std::vector<fs::path> made = {start};
 		unsigned long long r = draw;
 		for (unsigned i = 0, n = 6 + draw % 12; i < n; i++) {
 			r = r * 6364136223846793005ull + 1442695040888963407ull;
@@ -912,22 +946,27 @@ TEST(kovrin_posix, walks_only_the_tree_and_each_folder_once_whatever_random_comm
 			made.push_back(p);
 		}
 		fs::path log = fx.base / "log";
+		give_to_unprivileged(fx.base);
 		run_options opt;
 		opt.time_limit = SECONDS;
+		opt.unprivileged = true;
 
 		run_result res = run_program(
-			kovrin_program(),
-			{"probe", "shake", std::to_string(draw), log.string(),
-			 fx.root.string(), (fx.base / "out").string()},
-			fx.root.string(), opt);
+			bin.kovrin,
+			{bin.probe, "shake", std::to_string(draw), log.string(),
+			 start.string(), (fx.base / "out").string()},
+			start.string(), opt);
 
 		std::ifstream in(log);
 		std::string ran((std::istreambuf_iterator<char>(in)),
 				std::istreambuf_iterator<char>());
-		std::string rule = broken_rule(ran, fx.root);
+		std::string rule = broken_rule(ran, start);
 		bool ended = !res.timed_out && res.signal == 0;
-		bool held = rule.empty() && ended && res.out.empty() &&
-			    res.status == 0;
+		bool locked = ran.find("\ndid chmod ") != std::string::npos;
+		bool said = res.out.empty() ? res.status == 0
+					    : locked && one_chdir_line(res.out) &&
+						      res.status == 255;
+		bool held = rule.empty() && ended && said;
 		EXPECT_TRUE(held)
 			<< "draw " << draw << " (KOVRIN_DRAW=" << draw
 			<< " walks it again): " << (rule.empty() ? "" : rule + "; ")
