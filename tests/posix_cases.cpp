@@ -742,6 +742,36 @@ TEST(kovrin_posix, walks_whole_or_stops_with_the_listing_line_when_descriptors_r
 	}
 }
 
+// Whether kovrin is linked statically, and so starts with no descriptor
+// beside standard input, output and error, which a dynamic loader needs.
+#ifdef KOVRIN_LINKED_STATICALLY
+static const bool LINKED_STATICALLY = true;
+#else
+static const bool LINKED_STATICALLY = false;
+#endif
+
+// With no descriptor beside standard input, output and error the start
+// cannot be marked: kovrin says so with the listing line, once, and
+// starts nothing, not even an interpreter that would fail to load and say
+// so on the error output, which the run writes to standard output too.
+TEST(kovrin_posix, stops_with_the_listing_line_where_the_start_cannot_be_marked)
+{
+	if (!LINKED_STATICALLY)
+		GTEST_SKIP() << "kovrin is linked dynamically: its loader needs "
+				"a descriptor more than the limit leaves";
+	fixture fx("a/");
+
+	run_result r = run_program(
+		"/bin/sh",
+		{"-c", "exec 2>&1; ulimit -n 3 && exec \"$0\" probe pwd",
+		 kovrin_program()},
+		fx.root.string());
+
+	EXPECT_EQ(r.out, broken_listing_error());
+	EXPECT_EQ(r.signal, 0);
+	EXPECT_EQ(r.status, 255);
+}
+
 // kovrin ignores SIGINT while its command runs, as system() does: sent to
 // kovrin alone, it ends nothing.  A SIGINT that kovrin's parent ignored
 // stays ignored in the commands, as after system(): a command that sends
