@@ -23,6 +23,36 @@
 
 using args_t = std::vector<std::string>;
 
+// Whether kovrin is linked statically, and so starts with no descriptor
+// beside standard input, output and error, which a dynamic loader needs,
+// and loads no library.
+#ifdef KOVRIN_LINKED_STATICALLY
+static const bool LINKED_STATICALLY = true;
+#else
+static const bool LINKED_STATICALLY = false;
+#endif
+
+// A way the walk proves that a folder is still below the start: in one
+// look-up, where the system has openat2, or name by name, where it has
+// not, as the library preloaded then makes it.
+struct proof_way {
+	const char *what;
+	args_t env;
+};
+
+// Both ways where kovrin loads libraries; a static kovrin cannot be made
+// to go the second.
+static std::vector<proof_way> proof_ways()
+{
+	std::vector<proof_way> ways = {{"in one look-up", {}}};
+	if (!LINKED_STATICALLY)
+		ways.push_back({"name by name",
+				{"LD_PRELOAD=" KOVRIN_NO_OPENAT2,
+				 // The sanitizers' runtime need not come first.
+				 "ASAN_OPTIONS=verify_asan_link_order=0"}});
+	return ways;
+}
+
 // Root is not kept out by a mode, so the run drops to uid 65534.  A
 // folder it may not search stops the walk where it is to be entered: one
 // below, and the start itself where the user stands in it without that
@@ -167,8 +197,11 @@ TEST(kovrin_posix, goes_on_above_a_folder_that_a_command_moved_away)
 		{"a folder moved out by its own command", false, false},
 		{"a folder moved into its later sibling, from below", true, true},
 	};
+	for (const proof_way &way : proof_ways())
 	for (const auto &run : runs) {
-		SCOPED_TRACE(run.what);
+		SCOPED_TRACE(std::string(run.what) + ", proven " + way.what);
+		run_options opt;
+		opt.env = way.env;
 		fixture fx("a/x/ a/y/ a/z/ b/x/ b/y/ b/z/");
 		fs::create_directory(fx.base / "out");
 		std::vector<std::string> listed = listed_folders(fx.root_text());
@@ -200,7 +233,7 @@ TEST(kovrin_posix, goes_on_above_a_folder_that_a_command_moved_away)
 			kovrin_program(),
 			{"probe pwd; if test -f move-me; then mv \"$(sed -n 1p "
 			 "move-me)\" \"$(sed -n 2p move-me)\" 2>/dev/null; fi"},
-			fx.root.string());
+			fx.root.string(), opt);
 
 		std::vector<fs::path> there = walk_order(later);
 		expected.insert(expected.end(), there.begin(), there.end());
@@ -230,8 +263,11 @@ TEST(kovrin_posix, goes_on_in_the_start_folder_wherever_a_command_moves_it)
 		{"the start moved out, a link to another folder left", "p/s",
 		 "out/s", "other"},
 	};
+	for (const proof_way &way : proof_ways())
 	for (const auto &run : runs) {
-		SCOPED_TRACE(run.what);
+		SCOPED_TRACE(std::string(run.what) + ", proven " + way.what);
+		run_options opt;
+		opt.env = way.env;
 		fixture fx;
 		const fs::path base = fs::canonical(fx.base);
 		fs::path start = base / "p/s";
@@ -261,7 +297,7 @@ TEST(kovrin_posix, goes_on_in_the_start_folder_wherever_a_command_moves_it)
 			 "move-me)\"; l=\"$(sed -n 3p move-me)\"; mv \"$m\" "
 			 "\"$(sed -n 2p move-me)\" && { test -z \"$l\" || "
 			 "ln -s \"$l\" \"$m\"; }; fi"},
-			start.string());
+			start.string(), opt);
 
 		EXPECT_EQ(r.out, cwd_lines(expected));
 		EXPECT_EQ(r.status, 0);
@@ -287,8 +323,11 @@ TEST(kovrin_posix, goes_on_after_a_command_removes_the_folder_it_ran_in_or_one_a
 		{"the start, from below", true, true},
 		{"a folder below, from below", false, true},
 	};
+	for (const proof_way &way : proof_ways())
 	for (const auto &run : runs) {
-		SCOPED_TRACE(run.what);
+		SCOPED_TRACE(std::string(run.what) + ", proven " + way.what);
+		run_options opt;
+		opt.env = way.env;
 		fixture fx("a/x/ a/y/ b/x/ b/y/ c/x/");
 		fs::path removed = run.start ? fx.root
 					     : fx.root / listed_folders(fx.root_text())[0];
@@ -309,7 +348,7 @@ TEST(kovrin_posix, goes_on_after_a_command_removes_the_folder_it_ran_in_or_one_a
 		run_result r = run_program(
 			kovrin_program(),
 			{"probe pwd; if test -f remove-me; then rm -rf \"$(cat remove-me)\"; fi"},
-			fx.root.string());
+			fx.root.string(), opt);
 
 		EXPECT_EQ(r.out, cwd_lines(expected));
 		EXPECT_EQ(r.status, 0);
@@ -442,8 +481,11 @@ TEST(kovrin_posix, stops_where_the_start_can_no_longer_be_searched_to_prove_a_fo
 		{"by the command in the folder above", false},
 		{"by a command below it, on the way back", true},
 	};
+	for (const proof_way &way : proof_ways())
 	for (const auto &run : runs) {
-		SCOPED_TRACE(run.what);
+		SCOPED_TRACE(std::string(run.what) + ", proven " + way.what);
+		run_options opt;
+		opt.env = way.env;
 		fixture fx("A/B/C/D/ A/B/E/F/ Z/");
 		programs bin = programs_for_anyone(fx);
 		fs::create_directory(fx.base / "out");
@@ -461,14 +503,13 @@ TEST(kovrin_posix, stops_where_the_start_can_no_longer_be_searched_to_prove_a_fo
 		ran.assign(order.begin(), last + 1);
 		give_to_unprivileged(fx.base);
 
-		run_options as_user;
-		as_user.unprivileged = true;
+		opt.unprivileged = true;
 		run_result r = run_program(
 			bin.kovrin,
 			{bin.probe + " pwd; if test -f lock-me; then mv " +
 			 (fx.root / "A").string() + " " + (fx.base / "out/A").string() +
 			 " && chmod 000 " + fx.root.string() + "; fi"},
-			fx.root.string(), as_user);
+			fx.root.string(), opt);
 
 		EXPECT_EQ(r.out, cwd_lines(ran) + chdir_error(refused));
 		EXPECT_EQ(r.status, 255);
@@ -493,6 +534,8 @@ TEST(kovrin_posix, ends_a_level_whose_folder_a_mount_of_another_device_covered)
 		GTEST_SKIP() << "no mount in a mount namespace of its own to be had "
 				"here (unshare -m as root): a folder covered by "
 				"a mount is not tried";
+	for (const proof_way &way : proof_ways()) {
+	SCOPED_TRACE(std::string("proven ") + way.what);
 	fixture fx("a/");
 	fs::path a = fx.root / "a", same = fx.base / "same-inode";
 	// The new root's inode is the old one's, which the proof must not
@@ -502,7 +545,9 @@ TEST(kovrin_posix, ends_a_level_whose_folder_a_mount_of_another_device_covered)
 		"mount -t tmpfs kovrin \"$A\" && "
 		"test \"$(stat -c %i \"$A\")\" = \"$i\" && touch \"$S\"; fi";
 	run_options opt;
-	opt.env = {"A=" + a.string(), "S=" + same.string()};
+	opt.env = way.env;
+	opt.env.push_back("A=" + a.string());
+	opt.env.push_back("S=" + same.string());
 
 	run_result r = run_program(UNSHARE,
 				   {"-m", "sh", "-c", SCRIPT, fx.root.string(),
@@ -517,6 +562,7 @@ TEST(kovrin_posix, ends_a_level_whose_folder_a_mount_of_another_device_covered)
 		<< "expected:\n" << first_x << "or:\n" << first_y << "actual:\n"
 		<< r.out;
 	EXPECT_EQ(r.status, 0);
+	}
 }
 
 // Started in a folder whose parent its user may not search, as after
@@ -741,14 +787,6 @@ TEST(kovrin_posix, walks_whole_or_stops_with_the_listing_line_when_descriptors_r
 		EXPECT_EQ(r.status, run.stops ? 255 : 0);
 	}
 }
-
-// Whether kovrin is linked statically, and so starts with no descriptor
-// beside standard input, output and error, which a dynamic loader needs.
-#ifdef KOVRIN_LINKED_STATICALLY
-static const bool LINKED_STATICALLY = true;
-#else
-static const bool LINKED_STATICALLY = false;
-#endif
 
 // With no descriptor beside standard input, output and error the start
 // cannot be marked: kovrin says so with the listing line, once, and
@@ -980,6 +1018,9 @@ TEST(kovrin_posix, walks_only_the_tree_and_each_folder_once_whatever_random_comm
 		run_options opt;
 		opt.time_limit = SECONDS;
 		opt.unprivileged = true;
+		// Every other draw proves each folder's place name by name.
+		std::vector<proof_way> ways = proof_ways();
+		opt.env = ways[draw % ways.size()].env;
 
 		run_result res = run_program(
 			bin.kovrin,
