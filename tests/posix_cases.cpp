@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <signal.h>
 #include <unistd.h>
@@ -958,6 +959,68 @@ static std::string broken_rule(const std::string &log, fs::path top)
 	return "";
 }
 
+// The device and inode of the folder path, as "probe shake" logs them.
+static std::string folder_id(const fs::path &path)
+{
+	struct stat st;
+
+	if (stat(path.c_str(), &st) != 0)
+		return "";
+	return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// A folder that was in the tree when the walk began, by its path below the
+// start and its identity.
+struct first_folder {
+	fs::path below;
+	std::string id;
+};
+
+// Which folder a walk with "probe shake" that wrote no line left out, from
+// its log: "" where none.  A folder must have run where no command moved,
+// removed, replaced or locked it, or a folder between it and the start,
+// the start itself but for a move (a change that failed counts all the
+// same); a folder above the start and a move of the start change nothing.
+static std::string left_out(const std::string &log, fs::path top,
+			    const std::vector<first_folder> &folders)
+{
+	std::istringstream lines(log);
+	std::string line;
+	std::vector<fs::path> touched; // below the start; "" the start itself
+	std::vector<std::string> ran;
+
+	while (std::getline(lines, line)) {
+		std::istringstream words(line);
+		std::string kind, verb, a, b;
+		words >> kind >> verb >> a >> b;
+		if (kind == "top")
+			top = verb;
+		if (kind == "ran")
+			ran.push_back(verb);
+		if (kind != "did" || verb == "mkdir" || verb == "ln")
+			continue;
+		// rm -rf PATH, mv FROM TO, chmod MODE PATH
+		fs::path p = verb == "rm" ? b : verb == "mv" ? a : b;
+		if (verb == "mv" && p == top)
+			continue;
+		std::string rel = p.lexically_relative(top).string();
+		if (p == top)
+			touched.push_back("");
+		else if (!rel.empty() && rel.rfind("..", 0) != 0)
+			touched.push_back(rel);
+	}
+	for (const first_folder &f : folders) {
+		bool spared = std::none_of(touched.begin(), touched.end(),
+					   [&f](const fs::path &t) {
+			std::string at = f.below.string(), by = t.string();
+			return by.empty() || at == by || at.rfind(by + "/", 0) == 0;
+		});
+		if (spared && std::find(ran.begin(), ran.end(), f.id) == ran.end())
+			return "left out, untouched: " + f.below.string();
+	}
+	return "";
+}
+
 // Whether out is one "_chdir" line, the line of a walk that stopped where
 // it could not go in or prove a folder.
 static bool one_chdir_line(const std::string &out)
@@ -981,8 +1044,9 @@ static bool one_chdir_line(const std::string &out)
 // another folder left at its old path.  After each walk: every run was in
 // the start tree, wherever the start was by then, and no folder ran twice
 // unless a command made or moved it anew; the walk ended by itself in
-// time, and wrote no line with 0, or, only where rights were taken away,
-// one "_chdir" line with -1.  The commands run as an ordinary user, whom
+// time, and wrote no line with 0, having run in every folder no command
+// touched, or, only where rights were taken away, one "_chdir" line with
+// -1.  The commands run as an ordinary user, whom
 // a mode keeps out.  A draw that fails is printed with its log; with
 // KOVRIN_DRAW set to its number only that draw is walked again.
 TEST(kovrin_posix, walks_only_the_tree_and_each_folder_once_whatever_random_commands_change)
@@ -1013,6 +1077,10 @@ TEST(kovrin_posix, walks_only_the_tree_and_each_folder_once_whatever_random_comm
 			fs::create_directory(p);
 			made.push_back(p);
 		}
+		std::vector<first_folder> folders;
+		for (const fs::path &p : made)
+			folders.push_back({p == start ? "" : p.lexically_relative(start),
+					   folder_id(p)});
 		fs::path log = fx.base / "log";
 		give_to_unprivileged(fx.base);
 		run_options opt;
@@ -1032,6 +1100,8 @@ TEST(kovrin_posix, walks_only_the_tree_and_each_folder_once_whatever_random_comm
 		std::string ran((std::istreambuf_iterator<char>(in)),
 				std::istreambuf_iterator<char>());
 		std::string rule = broken_rule(ran, start);
+		if (rule.empty() && res.out.empty())
+			rule = left_out(ran, start, folders);
 		bool ended = !res.timed_out && res.signal == 0;
 		bool locked = ran.find("\ndid chmod ") != std::string::npos;
 		bool said = res.out.empty() ? res.status == 0
