@@ -42,8 +42,9 @@ extern const char DIR_SEPARATOR;
 // between whole characters of the encoding its line is written in where
 // it is too long.  identity is what cwd_enter needs beside the name to
 // prove that the name led to the entry itself.  is_folder and cwd_enter's
-// ENTRY_GONE are one rule: what the listing does not call a folder,
-// cwd_enter does not enter, and the other way round.
+// ENTRY_GONE keep to one rule of what a folder is: what is in a listed
+// folder's place that the listing would not call a folder (a link the
+// platform does not walk, a file) is gone for cwd_enter.
 struct list_entry {
 	bool is_folder;
 	bool reachable;
