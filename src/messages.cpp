@@ -230,6 +230,22 @@ static size_t next_shown(const unsigned char *s, text_encoding encoding,
 	return n;
 }
 
+size_t whole_characters(const char *name, size_t most, text_encoding encoding)
+{
+	const unsigned char *p = reinterpret_cast<const unsigned char *>(name);
+	size_t i = 0;
+
+	while (p[i] != '\0') {
+		bool mark = false;
+		size_t n = next_shown(p + i, encoding, &mark);
+
+		if (i + n > most)
+			break;
+		i += n;
+	}
+	return i;
+}
+
 // Copies name into shown, which holds size bytes, each character or byte
 // that make_line shows as "?" as one "?", and stops before a character
 // that would not fit whole.

@@ -74,6 +74,11 @@ extern const char SHOWN_AS_MARK_UNICODE[];
 size_t make_line(char *buf, size_t size, line_id line, const char *name,
 		 text_encoding encoding);
 
+// The length of the longest start of name, of at most most bytes, that
+// ends between characters as a line in encoding reads them: never within
+// a well-formed character, a byte that begins none counting as one.
+size_t whole_characters(const char *name, size_t most, text_encoding encoding);
+
 // The line's name as the source spells it ("LINE_CHDIR"), so that a check
 // of every line can say which it misses; null for no line.
 const char *line_name(line_id line);

@@ -6,6 +6,15 @@
 // This file states what every platform promises; how each one keeps the
 // promise is said in its own sources.
 //
+// The proof that the walk runs only in the tree: each folder it enters is
+// the entry listed, still below the start.  Which calls carry it differs:
+// on POSIX, cwd_enter (the entry itself, by the hold above) and
+// chain_in_place (still below the start's hold); on Windows, where no
+// folder that holds a working directory can move, cwd_enter (the entry
+// by its listing's record), cwd_proves (the path entered) and cwd_return
+// (the folder come back to).  The other calls of the walk answer as the
+// contract says and prove nothing.
+//
 // How the calls answer: one that does something returns 0 when it is done
 // and -1 when it is not; one that asks whether something holds returns a
 // bool; one with more than two outcomes returns a named enum.  Only
@@ -30,8 +39,12 @@ extern const char DIR_SEPARATOR;
 // enter, and the bare name by which the entry itself is reached.  Where no
 // name reaches it (one longer than name holds, or one the system would
 // read as another), reachable is false and name only shows it, cut to fit
-// where it is too long.  identity is what the platform needs to prove that
-// the name led to the entry itself, for cwd_proves.
+// between whole characters of the encoding its line is written in where
+// it is too long.  identity is what cwd_enter needs beside the name to
+// prove that the name led to the entry itself.  is_folder and cwd_enter's
+// ENTRY_GONE keep to one rule of what a folder is: what is in a listed
+// folder's place that the listing would not call a folder (a link the
+// platform does not walk, a file) is gone for cwd_enter.
 struct list_entry {
 	bool is_folder;
 	bool reachable;
@@ -99,19 +112,28 @@ enum path_step {
 	PATH_ELSEWHERE // the name led to another folder than the one listed
 };
 
-// Whether the working directory, just entered by entry's name (entry null
-// for the start), is the folder at the full path path, as the walk made
-// it from the path of the folder above and the name: a name that is right
-// but leads to another folder must not get the command.
-path_step cwd_proves(const char *path, const list_entry *entry);
+// Whether the working directory, just entered (the start, or a listed
+// folder), is the folder at the full path path, as the walk made it from
+// the path of the folder above and the name: a name that is right but
+// leads to another folder must not get the command.
+path_step cwd_proves(const char *path);
 
-// Whether every folder of chain is still where its path says: the path of
-// each leads to the folder its mark holds.  A command may move a folder on
-// the way down, or one above it, out of the tree, or swap it for another;
-// where that is so, what its listing still holds is no part of the tree
-// any more.  A folder with no identity, and one whose path the user may
-// not search, cannot be proven elsewhere and count as in place.
-bool chain_in_place(const mark_chain *chain);
+// Where the folders of a chain are now.
+enum place_step {
+	IN_PLACE,   // each is still below the start, where the walk left it
+	MOVED_AWAY, // one is no longer there: what is left of the listing
+		    // is no part of the tree, and the level ends quietly
+	NOT_PROVEN  // a look-up the proof needs was refused: the walk stops
+};
+
+// Where chain's folders are, before the walk enters one more below them.
+// The tree is the start folder wherever it is: a command, or anyone else,
+// may move or rename the start or a folder above it, and the walk goes on
+// in the start folder where it is now; its path plays no part.  A command
+// may move a folder below the start out of the tree, or swap it for
+// another.  A folder with no identity cannot be proven elsewhere and
+// counts as in place.
+place_step chain_in_place(const mark_chain *chain);
 
 // Whether mark is that of a folder on chain: a mount, a junction or a link
 // that leads back up the way down, into a folder that is being
@@ -139,7 +161,9 @@ enum list_step {
 };
 
 // Opens a listing of every name in the working directory and reads its
-// first entry into *entry.  STEP_ENTRY leaves *list open; STEP_END and
+// first entry into *entry.  The listing's source calls the system by the
+// calls' own names, which a test build renames by macro to make them fail
+// as a system's may.  STEP_ENTRY leaves *list open; STEP_END and
 // STEP_BROKEN leave none open.  A folder the user may not list is passed
 // over and one that is gone holds nothing: both are STEP_END, as is a
 // listing that holds nothing.  Any other failure to open it (no
@@ -182,7 +206,8 @@ bool path_runs_commands(const char *path);
 // written whole.
 int say(line_id line, const char *name);
 
-// What asks the program for its usage on this platform, besides --help.
+// The platform's own switch that asks for the usage as --help does ("/?"),
+// or --help itself where there is no other.
 extern const char HELP_SWITCH[];
 
 #endif

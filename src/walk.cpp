@@ -97,7 +97,7 @@ static int enter(level *lv)
 
 	if (in != IN)
 		return in;
-	switch (cwd_proves(lv->path, lv->listed)) {
+	switch (cwd_proves(lv->path)) {
 	case PATH_PROVEN:
 		break;
 	case PATH_UNREAD:
@@ -143,6 +143,40 @@ static int walk_entry(const level *here, const list_entry *entry,
 	return 0;
 }
 
+// What an entry of a listing came to besides -1, stopped and reported.
+enum { NEXT = 0, LEVEL_OVER = 1 };
+
+// Walks the folder entry lists in lv's folder, the working directory, if
+// it is one to walk.  LEVEL_OVER where what is left of the listing is no
+// part of the tree.
+// NOLINTNEXTLINE(misc-no-recursion): a level a folder, to the path limit
+static int walk_listed(const level *lv, const list_entry *entry,
+		       const char *cmdline)
+{
+	// Asked before the dots: a name that only shows like "." or ".."
+	// is a folder all the same.
+	if (!entry->is_folder ||
+	    (entry->reachable && is_dot_or_dotdot(entry->name)))
+		return NEXT;
+	switch (chain_in_place(&lv->chain)) {
+	case IN_PLACE:
+		break;
+	case MOVED_AWAY:
+		// A command moved this folder or one above it out of the
+		// tree, or removed it: the level above goes on.
+		return LEVEL_OVER;
+	case NOT_PROVEN:
+		// Nothing runs where the tree cannot be proven to be.
+		say(LINE_CHDIR, entry->name);
+		return -1;
+	}
+	if (!entry->reachable) {
+		say(LINE_CHDIR, entry->name);
+		return -1;
+	}
+	return walk_entry(lv, entry, cmdline);
+}
+
 // Lists the working directory, the folder of lv, and walks each subfolder.
 // Listed only now, after the command ran here, so that what the command
 // made or removed here is what gets walked.
@@ -154,22 +188,11 @@ static int walk_listing(const level *lv, const char *cmdline)
 	list_step step = list_open(&list, &entry);
 
 	for (; step == STEP_ENTRY; step = list_next(list, &entry)) {
-		// Asked before the dots: a name that only shows like "."
-		// or ".." is a folder all the same.
-		if (!entry.is_folder ||
-		    (entry.reachable && is_dot_or_dotdot(entry.name)))
-			continue;
-		// A command moved this folder or one above it out of the
-		// tree, or removed it: what is left of its listing is no
-		// part of the tree, and the level above goes on.
-		if (!chain_in_place(&lv->chain))
+		int status = walk_listed(lv, &entry, cmdline);
+
+		if (status == LEVEL_OVER)
 			break;
-		if (!entry.reachable) {
-			say(LINE_CHDIR, entry.name);
-			list_close(list);
-			return -1;
-		}
-		if (walk_entry(lv, &entry, cmdline) != 0) {
+		if (status != NEXT) {
 			// The walk is over; stay where the failure happened
 			// and say nothing more.
 			list_close(list);

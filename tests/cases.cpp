@@ -170,6 +170,11 @@ TEST(kovrin, writes_its_texts_in_the_encoding_the_locale_names)
 		{{"LC_ALL=C.UTF"}, false},
 		{{"LC_CTYPE=xUTF-8"}, false},
 		{{"LC_ALL=C", "LC_CTYPE=UTF-8"}, false},
+		// A codeset longer than any compared names none, however
+		// it ends: one as long as the buffer it is folded into, and
+		// one that ends as UTF-8 does.
+		{{"LC_ALL=C.abcdefghijklmnop"}, false},
+		{{"LC_ALL=C.abcdefghijklmnopqrstuvwxyz-UTF-8"}, false},
 	};
 	for (const auto &l : locales) {
 		std::string shown;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,6 +23,36 @@
 #include "harness_posix.h"
 
 using args_t = std::vector<std::string>;
+
+// Whether kovrin is linked statically, and so starts with no descriptor
+// beside standard input, output and error, which a dynamic loader needs,
+// and loads no library.
+#ifdef KOVRIN_LINKED_STATICALLY
+static const bool LINKED_STATICALLY = true;
+#else
+static const bool LINKED_STATICALLY = false;
+#endif
+
+// A way the walk proves that a folder is still below the start: in one
+// look-up, where the system has openat2, or name by name, where it has
+// not, as the library preloaded then makes it.
+struct proof_way {
+	const char *what;
+	args_t env;
+};
+
+// Both ways where kovrin loads libraries; a static kovrin cannot be made
+// to go the second.
+static std::vector<proof_way> proof_ways()
+{
+	std::vector<proof_way> ways = {{"in one look-up", {}}};
+	if (!LINKED_STATICALLY)
+		ways.push_back({"name by name",
+				{"LD_PRELOAD=" KOVRIN_NO_OPENAT2,
+				 // The sanitizers' runtime need not come first.
+				 "ASAN_OPTIONS=verify_asan_link_order=0"}});
+	return ways;
+}
 
 // Root is not kept out by a mode, so the run drops to uid 65534.  A
 // folder it may not search stops the walk where it is to be entered: one
@@ -147,10 +180,10 @@ TEST(kovrin_posix, ends_by_the_interrupt_that_ended_the_command)
 
 // Each level goes back to the folder it came from by the descriptor it
 // holds, and before it enters the next folder proves that the way from the
-// start still leads there, name by name.  A command that moved the folder,
-// or one above it, the start too, out of the tree ends the walk of what
-// it moved: what its listing still held is no part of the tree, nothing
-// runs outside it, and the walk goes on above as for a folder removed.  A
+// start still leads there.  A command that moved the folder, or one above
+// it below the start, out of the tree ends the walk of what it moved:
+// what its listing still held is no part of the tree, nothing runs
+// outside it, and the walk goes on above as for a folder removed.  A
 // folder moved into a part of the tree still to be listed is walked there,
 // as it is when the walk gets there.  The command that moves runs in the
 // folder moved or in its first subfolder, with later ones still to come.
@@ -158,22 +191,23 @@ TEST(kovrin_posix, goes_on_above_a_folder_that_a_command_moved_away)
 {
 	static const struct {
 		const char *what;
-		bool start;      // the start moved, else the first folder below
 		bool from_below; // by a command in its first subfolder
 		bool into_later; // into the later sibling, else out of the tree
 	} runs[] = {
-		{"a folder moved out, from below", false, true, false},
-		{"a folder moved out by its own command", false, false, false},
-		{"the start moved out, from below", true, true, false},
-		{"a folder moved into its later sibling, from below", false, true, true},
+		{"a folder moved out, from below", true, false},
+		{"a folder moved out by its own command", false, false},
+		{"a folder moved into its later sibling, from below", true, true},
 	};
+	for (const proof_way &way : proof_ways())
 	for (const auto &run : runs) {
-		SCOPED_TRACE(run.what);
+		SCOPED_TRACE(std::string(run.what) + ", proven " + way.what);
+		run_options opt;
+		opt.env = way.env;
 		fixture fx("a/x/ a/y/ a/z/ b/x/ b/y/ b/z/");
 		fs::create_directory(fx.base / "out");
 		std::vector<std::string> listed = listed_folders(fx.root_text());
 		ASSERT_EQ(listed.size(), 2u);
-		fs::path moved = run.start ? fx.root : fx.root / listed[0];
+		fs::path moved = fx.root / listed[0];
 		fs::path later = fx.root / listed[1];
 		fs::path to = run.into_later ? later / listed[0]
 					     : fx.base / "out" / listed[0];
@@ -200,12 +234,72 @@ TEST(kovrin_posix, goes_on_above_a_folder_that_a_command_moved_away)
 			kovrin_program(),
 			{"probe pwd; if test -f move-me; then mv \"$(sed -n 1p "
 			 "move-me)\" \"$(sed -n 2p move-me)\" 2>/dev/null; fi"},
-			fx.root.string());
+			fx.root.string(), opt);
 
-		if (!run.start) {
-			std::vector<fs::path> there = walk_order(later);
-			expected.insert(expected.end(), there.begin(), there.end());
+		std::vector<fs::path> there = walk_order(later);
+		expected.insert(expected.end(), there.begin(), there.end());
+		EXPECT_EQ(r.out, cwd_lines(expected));
+		EXPECT_EQ(r.status, 0);
+		EXPECT_TRUE(fs::is_directory(to)) << "nothing was moved";
+	}
+}
+
+// The tree is the start folder wherever it goes: a command that renames
+// the folder above the start, or moves the start out, leaves the walk to
+// go on in the start where it is now, every folder of it once, and a link
+// left at the start's old path, to its new place or to another folder,
+// plays no part.  The command that moves runs in the first subfolder of
+// the start's first folder, with later ones still to come.
+TEST(kovrin_posix, goes_on_in_the_start_folder_wherever_a_command_moves_it)
+{
+	static const struct {
+		const char *what;
+		const char *moved; // below the base: the start is p/s
+		const char *to;
+		const char *link;  // left at the start's old path, or ""
+	} runs[] = {
+		{"the folder above renamed", "p", "q", ""},
+		{"the start moved out", "p/s", "out/s", ""},
+		{"the start moved out, a link to it left", "p/s", "out/s", "out/s"},
+		{"the start moved out, a link to another folder left", "p/s",
+		 "out/s", "other"},
+	};
+	for (const proof_way &way : proof_ways())
+	for (const auto &run : runs) {
+		SCOPED_TRACE(std::string(run.what) + ", proven " + way.what);
+		run_options opt;
+		opt.env = way.env;
+		fixture fx;
+		const fs::path base = fs::canonical(fx.base);
+		fs::path start = base / "p/s";
+		for (const char *d : {"a/x", "a/y", "b/x", "b/y"}) {
+			fs::create_directories(start / d);
+			fs::create_directories(base / "other" / d);
 		}
+		fs::create_directory(base / "out");
+		fs::path moved = base / run.moved, to = base / run.to;
+		std::string link = *run.link ? (base / run.link).string() : "";
+		fs::path first = start / listed_folders(start.string())[0];
+		fs::path from = first / listed_folders(first.string())[0];
+		std::ofstream(from / "move-me") << moved.string() << "\n"
+						<< to.string() << "\n" << link << "\n";
+		// Every folder once: up to the one whose command moves where
+		// it was, the rest where the move took it.
+		std::vector<fs::path> order = walk_order(start), expected;
+		bool after = false;
+		for (const fs::path &p : order) {
+			expected.push_back(after ? to / p.lexically_relative(moved) : p);
+			after = after || p == from;
+		}
+
+		run_result r = run_program(
+			kovrin_program(),
+			{"probe pwd; if test -f move-me; then m=\"$(sed -n 1p "
+			 "move-me)\"; l=\"$(sed -n 3p move-me)\"; mv \"$m\" "
+			 "\"$(sed -n 2p move-me)\" && { test -z \"$l\" || "
+			 "ln -s \"$l\" \"$m\"; }; fi"},
+			start.string(), opt);
+
 		EXPECT_EQ(r.out, cwd_lines(expected));
 		EXPECT_EQ(r.status, 0);
 		EXPECT_TRUE(fs::is_directory(to)) << "nothing was moved";
@@ -230,8 +324,11 @@ TEST(kovrin_posix, goes_on_after_a_command_removes_the_folder_it_ran_in_or_one_a
 		{"the start, from below", true, true},
 		{"a folder below, from below", false, true},
 	};
+	for (const proof_way &way : proof_ways())
 	for (const auto &run : runs) {
-		SCOPED_TRACE(run.what);
+		SCOPED_TRACE(std::string(run.what) + ", proven " + way.what);
+		run_options opt;
+		opt.env = way.env;
 		fixture fx("a/x/ a/y/ b/x/ b/y/ c/x/");
 		fs::path removed = run.start ? fx.root
 					     : fx.root / listed_folders(fx.root_text())[0];
@@ -252,7 +349,7 @@ TEST(kovrin_posix, goes_on_after_a_command_removes_the_folder_it_ran_in_or_one_a
 		run_result r = run_program(
 			kovrin_program(),
 			{"probe pwd; if test -f remove-me; then rm -rf \"$(cat remove-me)\"; fi"},
-			fx.root.string());
+			fx.root.string(), opt);
 
 		EXPECT_EQ(r.out, cwd_lines(expected));
 		EXPECT_EQ(r.status, 0);
@@ -354,6 +451,119 @@ TEST(kovrin_posix, walks_a_mounted_file_system_whose_root_has_the_inode_of_one_a
 
 	EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / "sub", fx.root / "sub/x"}));
 	EXPECT_EQ(r.status, 0);
+}
+
+// The uid and gid an unprivileged run has when the tests run as root.
+static const uid_t NOBODY = 65534;
+
+// Gives base and all below it to the user of an unprivileged run, so that
+// its commands may move and change the modes of what is there.
+static void give_to_unprivileged(const fs::path &base)
+{
+	if (geteuid() != 0)
+		return;
+	ASSERT_EQ(lchown(base.c_str(), NOBODY, NOBODY), 0);
+	for (const auto &e : fs::recursive_directory_iterator(base))
+		ASSERT_EQ(lchown(e.path().c_str(), NOBODY, NOBODY), 0)
+			<< e.path();
+}
+
+// A look-up the proof needs that is refused is no proof: a command moves
+// the start's first folder out of the tree and takes the right to search
+// the start away, and the walk stops before the next folder it would
+// enter there, with the line that names it, whether the command ran in
+// the folder above it or below a folder beside it, on the way back.
+TEST(kovrin_posix, stops_where_the_start_can_no_longer_be_searched_to_prove_a_folder)
+{
+	static const struct {
+		const char *what;
+		bool from_below; // by a command below the first of B's folders
+	} runs[] = {
+		{"by the command in the folder above", false},
+		{"by a command below it, on the way back", true},
+	};
+	for (const proof_way &way : proof_ways())
+	for (const auto &run : runs) {
+		SCOPED_TRACE(std::string(run.what) + ", proven " + way.what);
+		run_options opt;
+		opt.env = way.env;
+		fixture fx("A/B/C/D/ A/B/E/F/ Z/");
+		programs bin = programs_for_anyone(fx);
+		fs::create_directory(fx.base / "out");
+		fs::path b = fx.root / "A/B";
+		std::vector<std::string> in_b = listed_folders(b.string());
+		ASSERT_EQ(in_b.size(), 2u);
+		fs::path from = run.from_below
+					? b / in_b[0] / listed_folders((b / in_b[0]).string())[0]
+					: b;
+		std::string refused = in_b[run.from_below ? 1 : 0];
+		std::ofstream(from / "lock-me") << "x\n";
+		std::vector<fs::path> order = walk_order(fx.root), ran;
+		auto last = std::find(order.begin(), order.end(), from);
+		ASSERT_NE(last, order.end());
+		ran.assign(order.begin(), last + 1);
+		give_to_unprivileged(fx.base);
+
+		opt.unprivileged = true;
+		run_result r = run_program(
+			bin.kovrin,
+			{bin.probe + " pwd; if test -f lock-me; then mv " +
+			 (fx.root / "A").string() + " " + (fx.base / "out/A").string() +
+			 " && chmod 000 " + fx.root.string() + "; fi"},
+			fx.root.string(), opt);
+
+		EXPECT_EQ(r.out, cwd_lines(ran) + chdir_error(refused));
+		EXPECT_EQ(r.status, 255);
+		EXPECT_TRUE(fs::is_directory(fx.base / "out/A")) << "nothing was moved";
+	}
+}
+
+// A folder is proven in place by its device and inode both: a command
+// that mounts a new tmpfs over the tmpfs folder a, whose root has the same
+// inode on another device, has put another folder in a's place, and what
+// is left of a's listing, the covered folder beside the one it ran in, is
+// no part of the tree any more.
+TEST(kovrin_posix, ends_a_level_whose_folder_a_mount_of_another_device_covered)
+{
+	// A tmpfs at $0/a holding x and y, each with the file remount; kovrin
+	// ($1) runs the command $2 in $0.
+	static const char SCRIPT[] =
+		"mount -t tmpfs kovrin \"$0/a\" && mkdir \"$0/a/x\" \"$0/a/y\" && "
+		"touch \"$0/a/x/remount\" \"$0/a/y/remount\" && cd \"$0\" && "
+		"exec \"$1\" \"$2\"";
+	if (!mounts_to_be_had())
+		GTEST_SKIP() << "no mount in a mount namespace of its own to be had "
+				"here (unshare -m as root): a folder covered by "
+				"a mount is not tried";
+	for (const proof_way &way : proof_ways()) {
+	SCOPED_TRACE(std::string("proven ") + way.what);
+	fixture fx("a/");
+	fs::path a = fx.root / "a", same = fx.base / "same-inode";
+	// The new root's inode is the old one's, which the proof must not
+	// take for the same folder.
+	static const char COMMAND[] =
+		"probe pwd; if test -f remount; then i=$(stat -c %i \"$A\"); "
+		"mount -t tmpfs kovrin \"$A\" && "
+		"test \"$(stat -c %i \"$A\")\" = \"$i\" && touch \"$S\"; fi";
+	run_options opt;
+	opt.env = way.env;
+	opt.env.push_back("A=" + a.string());
+	opt.env.push_back("S=" + same.string());
+
+	run_result r = run_program(UNSHARE,
+				   {"-m", "sh", "-c", SCRIPT, fx.root.string(),
+				    kovrin_program(), COMMAND},
+				   fx.root.string(), opt);
+
+	ASSERT_TRUE(fs::exists(same)) << "no tmpfs root of the same inode was "
+					 "mounted: " << r.out;
+	std::string first_x = cwd_lines({fx.root, a, a / "x"});
+	std::string first_y = cwd_lines({fx.root, a, a / "y"});
+	EXPECT_TRUE(r.out == first_x || r.out == first_y)
+		<< "expected:\n" << first_x << "or:\n" << first_y << "actual:\n"
+		<< r.out;
+	EXPECT_EQ(r.status, 0);
+	}
 }
 
 // Started in a folder whose parent its user may not search, as after
@@ -579,6 +789,28 @@ TEST(kovrin_posix, walks_whole_or_stops_with_the_listing_line_when_descriptors_r
 	}
 }
 
+// With no descriptor beside standard input, output and error the start
+// cannot be marked: kovrin says so with the listing line, once, and
+// starts nothing, not even an interpreter that would fail to load and say
+// so on the error output, which the run writes to standard output too.
+TEST(kovrin_posix, stops_with_the_listing_line_where_the_start_cannot_be_marked)
+{
+	if (!LINKED_STATICALLY)
+		GTEST_SKIP() << "kovrin is linked dynamically: its loader needs "
+				"a descriptor more than the limit leaves";
+	fixture fx("a/");
+
+	run_result r = run_program(
+		"/bin/sh",
+		{"-c", "exec 2>&1; ulimit -n 3 && exec \"$0\" probe pwd",
+		 kovrin_program()},
+		fx.root.string());
+
+	EXPECT_EQ(r.out, broken_listing_error());
+	EXPECT_EQ(r.signal, 0);
+	EXPECT_EQ(r.status, 255);
+}
+
 // kovrin ignores SIGINT while its command runs, as system() does: sent to
 // kovrin alone, it ends nothing.  A SIGINT that kovrin's parent ignored
 // stays ignored in the commands, as after system(): a command that sends
@@ -608,13 +840,17 @@ TEST(kovrin_posix, goes_on_through_an_interrupt_that_kovrin_or_its_parent_ignore
 
 // A name longer than a listing entry holds, as readdir gives on macOS (up
 // to 1,023 bytes), is not one kovrin can enter by: the walk stops at it
-// with one line that shows it cut to fit, before a UTF-8 character the
-// cut would split, and writes nothing past the entry.  Linux keeps no
+// with one line that shows it cut to fit, before a character the cut
+// would split in the codeset the line is written in (UTF-8 without one
+// named), and writes nothing past the entry.  Linux keeps no
 // name that long; a build whose listing makes one up stands in for it.
 TEST(kovrin_posix, stops_at_a_name_longer_than_an_entry_holds_and_shows_it_cut)
 {
 	const std::string a = "\xe3\x81\x82";         // U+3042, 3 bytes
 	const std::string face = "\xf0\x9f\x98\x80"; // U+1F600, 4 bytes
+	const std::string ka = "\x83\x41";          // katakana A, Shift_JIS
+	const std::string half = "\xb1";             // its half-width form
+	static const char SJIS[] = "LC_ALL=ja_JP.SJIS";
 	auto times = [](const std::string &s, int n) {
 		std::string out;
 		for (int i = 0; i < n; i++)
@@ -624,17 +860,25 @@ TEST(kovrin_posix, stops_at_a_name_longer_than_an_entry_holds_and_shows_it_cut)
 	const struct {
 		const char *what;
 		std::string name;
-		size_t shown; // bytes of it in the line
+		size_t shown;       // bytes of it in the line
+		const char *locale; // or null
 	} names[] = {
-		{"259 bytes, which fit", std::string(259, 'n'), 259},
-		{"260 bytes", std::string(260, 'n'), 259},
-		{"1,023 bytes, the most macOS gives", std::string(1023, 'n'), 259},
-		{"a 3-byte character at the cut", times(a, 100), 258},
-		{"a 3-byte character just after it", "n" + times(a, 100), 259},
-		{"a 4-byte character at its last byte", times(face, 70), 256},
-		{"bytes that are no UTF-8", std::string(300, '\x80'), 259},
+		{"259 bytes, which fit", std::string(259, 'n'), 259, nullptr},
+		{"260 bytes", std::string(260, 'n'), 259, nullptr},
+		{"1,023 bytes, the most macOS gives", std::string(1023, 'n'), 259,
+		 nullptr},
+		{"a 3-byte character at the cut", times(a, 100), 258, nullptr},
+		{"a 3-byte character just after it", "n" + times(a, 100), 259,
+		 nullptr},
+		{"a 4-byte character at its last byte", times(face, 70), 256, nullptr},
+		{"bytes that are no UTF-8", std::string(300, '\x80'), 259, nullptr},
 		{"a lead byte with more trail bytes than a character has",
-		 std::string(255, 'n') + "\xf0" + std::string(44, '\x80'), 259},
+		 std::string(255, 'n') + "\xf0" + std::string(44, '\x80'), 259,
+		 nullptr},
+		{"Shift_JIS, a two-byte character at the cut", times(ka, 150), 258,
+		 SJIS},
+		{"Shift_JIS, a two-byte character just after it",
+		 half + times(ka, 150), 259, SJIS},
 	};
 	std::string program = self_folder() + "/kovrin_broken_listing";
 
@@ -642,12 +886,15 @@ TEST(kovrin_posix, stops_at_a_name_longer_than_an_entry_holds_and_shows_it_cut)
 		SCOPED_TRACE(n.what);
 		fixture fx("long/");
 		std::ofstream(fx.root / "long/name", std::ios::binary) << n.name;
+		run_options opt;
+		if (n.locale != nullptr)
+			opt.env = {n.locale};
 
 		run_result r = run_program(program, {"probe", "pwd"},
-					   fx.root.string());
+					   fx.root.string(), opt);
 
 		EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / "long"}) +
-					 chdir_error(n.name.substr(0, n.shown)));
+					 chdir_error(n.name.substr(0, n.shown), false));
 		EXPECT_EQ(r.signal, 0);
 		EXPECT_EQ(r.status, 255);
 	}
@@ -655,10 +902,10 @@ TEST(kovrin_posix, stops_at_a_name_longer_than_an_entry_holds_and_shows_it_cut)
 
 // What a walk with "probe shake" came to, from its log: "" where it holds
 // to every rule, else the first rule broken.  Every run is in the start
-// tree, by its physical path; a folder (by device and inode) runs a
-// second time only at or below a path that a command made or moved a
-// folder to after its first run.
-static std::string broken_rule(const std::string &log, const fs::path &top)
+// tree, by its physical path, wherever the start is by then; a folder (by
+// device and inode) runs a second time only at or below a path that a
+// command made or moved a folder to after its first run.
+static std::string broken_rule(const std::string &log, fs::path top)
 {
 	std::istringstream lines(log);
 	std::string line;
@@ -675,6 +922,18 @@ static std::string broken_rule(const std::string &log, const fs::path &top)
 	while (std::getline(lines, line)) {
 		if (line.rfind("new ", 0) == 0)
 			news.push_back(line.substr(4));
+		// The start moved, and what was made or moved below it with
+		// it.
+		if (line.rfind("top ", 0) == 0) {
+			fs::path now = line.substr(4);
+			for (std::string &n : news)
+				if (at_or_below(n, top.string()))
+					n = n == top.string()
+						    ? now.string()
+						    : (now / fs::path(n).lexically_relative(top))
+							      .string();
+			top = now;
+		}
 		if (line.rfind("ran ", 0) != 0)
 			continue;
 		std::istringstream fields(line.substr(4));
@@ -700,15 +959,95 @@ static std::string broken_rule(const std::string &log, const fs::path &top)
 	return "";
 }
 
+// The device and inode of the folder path, as "probe shake" logs them.
+static std::string folder_id(const fs::path &path)
+{
+	struct stat st;
+
+	if (stat(path.c_str(), &st) != 0)
+		return "";
+	return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// A folder that was in the tree when the walk began, by its path below the
+// start and its identity.
+struct first_folder {
+	fs::path below;
+	std::string id;
+};
+
+// Which folder a walk with "probe shake" that wrote no line left out, from
+// its log: "" where none.  A folder must have run where no command moved,
+// removed, replaced or locked it, or a folder between it and the start,
+// the start itself but for a move (a change that failed counts all the
+// same); a folder above the start and a move of the start change nothing.
+static std::string left_out(const std::string &log, fs::path top,
+			    const std::vector<first_folder> &folders)
+{
+	std::istringstream lines(log);
+	std::string line;
+	std::vector<fs::path> touched; // below the start; "" the start itself
+	std::vector<std::string> ran;
+
+	while (std::getline(lines, line)) {
+		std::istringstream words(line);
+		std::string kind, verb, a, b;
+		words >> kind >> verb >> a >> b;
+		if (kind == "top")
+			top = verb;
+		if (kind == "ran")
+			ran.push_back(verb);
+		if (kind != "did" || verb == "mkdir" || verb == "ln")
+			continue;
+		// rm -rf PATH, mv FROM TO, chmod MODE PATH
+		fs::path p = verb == "rm" ? b : verb == "mv" ? a : b;
+		if (verb == "mv" && p == top)
+			continue;
+		std::string rel = p.lexically_relative(top).string();
+		if (p == top)
+			touched.push_back("");
+		else if (!rel.empty() && rel.rfind("..", 0) != 0)
+			touched.push_back(rel);
+	}
+	for (const first_folder &f : folders) {
+		bool spared = std::none_of(touched.begin(), touched.end(),
+					   [&f](const fs::path &t) {
+			std::string at = f.below.string(), by = t.string();
+			return by.empty() || at == by || at.rfind(by + "/", 0) == 0;
+		});
+		if (spared && std::find(ran.begin(), ran.end(), f.id) == ran.end())
+			return "left out, untouched: " + f.below.string();
+	}
+	return "";
+}
+
+// Whether out is one "_chdir" line, the line of a walk that stopped where
+// it could not go in or prove a folder.
+static bool one_chdir_line(const std::string &out)
+{
+	const std::string line = chdir_error("");
+	const size_t name_at = line.find("\"\")") + 1;
+	const std::string before = line.substr(0, name_at);
+	const std::string after = line.substr(name_at);
+
+	return out.size() >= line.size() && out.rfind(before, 0) == 0 &&
+	       out.compare(out.size() - after.size(), after.size(), after) == 0 &&
+	       std::count(out.begin(), out.end(), '\n') == 1;
+}
+
 // The walk against commands that change the tree while it runs, as the
 // number of each draw has them: folders made, removed, renamed, moved
-// within the tree and out of it (the start too) and back in, two swapped,
-// a link (to a folder outside, one walked already, ".", "..", itself,
-// nothing) or a file put in a folder's place.  After each walk: every run
-// was in the start tree and no folder ran twice unless a command made or
-// moved it anew; the walk ended by itself in time, and wrote no line,
-// since nothing these commands do makes a folder the walk must stop at,
-// with 0 exactly then.  A draw that fails is printed with its log; with
+// within the tree and out of it and back in, two swapped, a link (to a
+// folder outside, one walked already, ".", "..", itself, nothing) or a
+// file put in a folder's place, rights to search or list taken away, the
+// folder above the start renamed, the start moved out, a link to it or to
+// another folder left at its old path.  After each walk: every run was in
+// the start tree, wherever the start was by then, and no folder ran twice
+// unless a command made or moved it anew; the walk ended by itself in
+// time, and wrote no line with 0, having run in every folder no command
+// touched, or, only where rights were taken away, one "_chdir" line with
+// -1.  The commands run as an ordinary user, whom
+// a mode keeps out.  A draw that fails is printed with its log; with
 // KOVRIN_DRAW set to its number only that draw is walked again.
 TEST(kovrin_posix, walks_only_the_tree_and_each_folder_once_whatever_random_commands_change)
 {
@@ -722,10 +1061,15 @@ TEST(kovrin_posix, walks_only_the_tree_and_each_folder_once_whatever_random_comm
 
 	for (unsigned draw = first; draw <= last; draw++) {
 		fixture fx;
+		programs bin = programs_for_anyone(fx);
 		fs::create_directory(fx.base / "out");
+		// The start below a folder of its own, which a command may
+		// rename.
+		const fs::path start = fx.base / "up/tree";
+		fs::create_directories(start);
 		// A tree of 6 to 17 folders below the start, each in one
 		// made before it, as the number draws.
-		std::vector<fs::path> made = {fx.root};
+		std::vector<fs::path> made = {start};
 		unsigned long long r = draw;
 		for (unsigned i = 0, n = 6 + draw % 12; i < n; i++) {
 			r = r * 6364136223846793005ull + 1442695040888963407ull;
@@ -733,23 +1077,37 @@ TEST(kovrin_posix, walks_only_the_tree_and_each_folder_once_whatever_random_comm
 			fs::create_directory(p);
 			made.push_back(p);
 		}
+		std::vector<first_folder> folders;
+		for (const fs::path &p : made)
+			folders.push_back({p == start ? "" : p.lexically_relative(start),
+					   folder_id(p)});
 		fs::path log = fx.base / "log";
+		give_to_unprivileged(fx.base);
 		run_options opt;
 		opt.time_limit = SECONDS;
+		opt.unprivileged = true;
+		// Every other draw proves each folder's place name by name.
+		std::vector<proof_way> ways = proof_ways();
+		opt.env = ways[draw % ways.size()].env;
 
 		run_result res = run_program(
-			kovrin_program(),
-			{"probe", "shake", std::to_string(draw), log.string(),
-			 fx.root.string(), (fx.base / "out").string()},
-			fx.root.string(), opt);
+			bin.kovrin,
+			{bin.probe, "shake", std::to_string(draw), log.string(),
+			 start.string(), (fx.base / "out").string()},
+			start.string(), opt);
 
 		std::ifstream in(log);
 		std::string ran((std::istreambuf_iterator<char>(in)),
 				std::istreambuf_iterator<char>());
-		std::string rule = broken_rule(ran, fx.root);
+		std::string rule = broken_rule(ran, start);
+		if (rule.empty() && res.out.empty())
+			rule = left_out(ran, start, folders);
 		bool ended = !res.timed_out && res.signal == 0;
-		bool held = rule.empty() && ended && res.out.empty() &&
-			    res.status == 0;
+		bool locked = ran.find("\ndid chmod ") != std::string::npos;
+		bool said = res.out.empty() ? res.status == 0
+					    : locked && one_chdir_line(res.out) &&
+						      res.status == 255;
+		bool held = rule.empty() && ended && said;
 		EXPECT_TRUE(held)
 			<< "draw " << draw << " (KOVRIN_DRAW=" << draw
 			<< " walks it again): " << (rule.empty() ? "" : rule + "; ")

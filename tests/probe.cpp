@@ -153,12 +153,14 @@ static bool is_below(const fs::path &p, const fs::path &top)
 }
 
 // Changes the tree as a careless command would: makes, removes, renames,
-// moves (within the tree, out of it, back in), swaps and links folders.
-// Which, where and what come from the draw number and the count of runs
-// before, so that a number gives the same walk again.  Logs each run
-// ("ran ID PATH", the working directory's device and inode and its
-// physical path), what it did ("did ..."), and each folder made or moved
-// there ("new PATH", its path now), for the test to check; prints nothing.
+// moves (within the tree, out of it, back in), swaps and links folders,
+// takes rights away, renames the folder above the start, moves the start
+// and leaves a link at its old path.  Which, where and what come from the
+// draw number and the count of runs before, so that a number gives the
+// same walk again.  Logs each run ("ran ID PATH", the working directory's
+// device and inode and its physical path), what it did ("did ..."), each
+// folder made or moved there ("new PATH", its path now) and each new path
+// of the start ("top PATH"), for the test to check; prints nothing.
 static int do_shake(int argc, char **argv)
 {
 	// Runs after which the tree is left alone, so that a walk ends.
@@ -170,9 +172,13 @@ static int do_shake(int argc, char **argv)
 
 	if (argc != 5)
 		return 2;
-	const fs::path log = argv[2], top = argv[3], out = argv[4];
-	for (std::ifstream in(log); std::getline(in, line);)
+	const fs::path log = argv[2], out = argv[4];
+	fs::path top = argv[3];
+	for (std::ifstream in(log); std::getline(in, line);) {
 		runs += line.rfind("ran ", 0) == 0;
+		if (line.rfind("top ", 0) == 0)
+			top = line.substr(4);
+	}
 	std::ofstream to(log, std::ios::app);
 	if (stat(".", &here) != 0)
 		return 1;
@@ -191,7 +197,27 @@ static int do_shake(int argc, char **argv)
 	std::vector<fs::path> below = folders_of(top, false);
 	std::vector<fs::path> outside = folders_of(out, false);
 	std::string tag = std::to_string(runs);
+	// The start, or the folder above it, moved: the start is where it
+	// went, and was made anew nowhere.
+	auto moved_start = [&](const fs::path &from, const fs::path &into) {
+		to << "did mv " << from.string() << " " << into.string() << "\n";
+		fs::rename(from, into, ec);
+		if (ec)
+			return false;
+		if (top != from)
+			top = into / top.lexically_relative(from);
+		else
+			top = into;
+		to << "top " << top.string() << "\n";
+		return true;
+	};
+	// A folder moved; the start itself where nothing else is left to
+	// pick.
 	auto moved = [&](const fs::path &from, const fs::path &into) {
+		if (from == top) {
+			moved_start(from, into);
+			return;
+		}
 		to << "did mv " << from.string() << " " << into.string() << "\n";
 		fs::rename(from, into, ec);
 		if (!ec)
@@ -203,7 +229,7 @@ static int do_shake(int argc, char **argv)
 	const fs::path one = below.empty() ? any : below[pick(below.size())];
 	const fs::path other = in_tree[pick(in_tree.size())];
 
-	switch (pick(10)) {
+	switch (pick(13)) {
 	case 0: // nothing
 		break;
 	case 1:
@@ -226,7 +252,10 @@ static int do_shake(int argc, char **argv)
 			moved(one, other / ("m" + tag));
 		break;
 	case 5:
-		moved(pick(8) == 0 ? top : one, out / ("o" + tag));
+		if (pick(8) == 0)
+			moved_start(top, out / ("o" + tag));
+		else
+			moved(one, out / ("o" + tag));
 		break;
 	case 6:
 		if (!outside.empty())
@@ -268,6 +297,33 @@ static int do_shake(int argc, char **argv)
 		fs::remove_all(one, ec);
 		std::ofstream(one).put('x');
 		break;
+	case 10: { // rights taken away: to search, to list, both
+		static const fs::perms modes[] = {
+			fs::perms::owner_read | fs::perms::owner_write,
+			fs::perms::owner_write | fs::perms::owner_exec,
+			fs::perms::none};
+		const fs::path &locked = pick(4) == 0 ? top.parent_path() : any;
+		fs::perms mode = modes[pick(3)];
+		to << "did chmod " << std::oct << (unsigned)mode << std::dec << " "
+		   << locked.string() << "\n";
+		fs::permissions(locked, mode, ec);
+		break;
+	}
+	case 11: // the folder above the start renamed
+		if (top.parent_path().parent_path() != log.parent_path())
+			break;
+		moved_start(top.parent_path(), top.parent_path().parent_path() /
+							("p" + tag));
+		break;
+	case 12: { // the start moved out, a link left at its old path
+		const fs::path old = top, into = out / ("o" + tag);
+		if (!moved_start(old, into))
+			break;
+		const fs::path target = pick(2) == 0 ? into : other;
+		to << "did ln -s " << target.string() << " " << old.string() << "\n";
+		fs::create_directory_symlink(target, old, ec);
+		break;
+	}
 	}
 	return 0;
 }

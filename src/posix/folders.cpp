@@ -8,6 +8,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__linux__)
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 
@@ -136,45 +141,142 @@ enter_step cwd_enter(const list_entry *entry, const mark_chain *here,
 }
 
 // The folder entered is the listed entry itself, opened relative to the
-// folder above, whose place chain_in_place proved just before; its path is
-// that folder's and the name.
-path_step cwd_proves(const char *path, const list_entry *entry)
+// folder above, whose place chain_in_place proved just before.
+path_step cwd_proves(const char *path)
 {
 	(void)path;
-	(void)entry;
 	return PATH_PROVEN;
 }
 
-// Whether the folder at the end of the name from the folder above, or of
-// the path for the start, is the one mark holds.  The name is looked up
-// without following a link, relative to the hold above, so that the whole
-// way from the start is proven name by name, not a link put in a folder's
-// place on it.  The start's own path is the one the user stood in.
-static bool in_place(const mark_chain *at)
+// Whether what st describes is the folder mark holds: the inode alone is
+// not enough, since the roots of two file systems may share one.
+static bool is_marked(const struct stat *st, const folder_mark *mark)
 {
-	struct stat st;
-	int found;
-
-	if (!at->mark->known)
-		return true;
-	if (at->up == nullptr)
-		found = stat(at->path, &st);
-	else if (at->up->mark->fd >= 0)
-		found = fstatat(at->up->mark->fd, at->name, &st,
-				AT_SYMLINK_NOFOLLOW);
-	else
-		found = fstatat(AT_FDCWD, at->path, &st, AT_SYMLINK_NOFOLLOW);
-	if (found != 0)
-		return lacks_rights(errno);
-	return st.st_dev == at->mark->dev && st.st_ino == at->mark->ino;
+	return st->st_dev == mark->dev && st->st_ino == mark->ino;
 }
 
-bool chain_in_place(const mark_chain *chain)
+// What a look-up that failed with err says of a folder's place: no folder
+// there by that name (gone, a file or a link in its place) is a folder
+// moved away; anything else, a search the user may not make above all,
+// proves nothing.
+static place_step failed_look_up(int err)
 {
-	for (; chain != nullptr; chain = chain->up)
-		if (!in_place(chain))
+	return no_folder_there(err) ? MOVED_AWAY : NOT_PROVEN;
+}
+
+// Whether the folder at's name leads to from the folder above is the one
+// its mark holds: looked up relative to the hold above, without following
+// a link.  Without a hold above there is nothing to look the name up
+// from.
+static place_step level_in_place(const mark_chain *at)
+{
+	struct stat st;
+
+	if (!at->mark->known)
+		return IN_PLACE;
+	if (at->up->mark->fd < 0)
+		return NOT_PROVEN;
+	if (fstatat(at->up->mark->fd, at->name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+		return failed_look_up(errno);
+	return is_marked(&st, at->mark) ? IN_PLACE : MOVED_AWAY;
+}
+
+// The proof name by name, from chain up to the start, which its hold
+// keeps wherever it is: every level a look-up.
+static place_step levels_in_place(const mark_chain *chain)
+{
+	for (; chain->up != nullptr; chain = chain->up) {
+		place_step step = level_in_place(chain);
+
+		if (step != IN_PLACE)
+			return step;
+	}
+	return IN_PLACE;
+}
+
+#if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
+// Puts in buf, of size bytes, the names from the start down to chain,
+// each after a separator but the first: the path of chain's folder below
+// the start.  Returns -1 where it does not fit.
+static int path_below_start(const mark_chain *chain, char *buf, size_t size)
+{
+	size_t end = 0;
+
+	for (const mark_chain *at = chain; at->up != nullptr; at = at->up)
+		end += strlen(at->name) + (end > 0 ? 1 : 0);
+	if (end >= size)
+		return -1;
+	buf[end] = '\0';
+	for (const mark_chain *at = chain; at->up != nullptr; at = at->up) {
+		size_t n = strlen(at->name);
+
+		end -= n;
+		memcpy(buf + end, at->name, n);
+		if (end > 0)
+			buf[--end] = DIR_SEPARATOR;
+	}
+	return 0;
+}
+
+// Set once the system has answered that it has no openat2 (a kernel
+// before Linux 5.6, or a sandbox that hides the call), so that it is not
+// asked again.
+static bool no_openat2 = false;
+
+// The proof in one look-up: the path below the start, from the start's
+// hold, no link followed and nothing outside the start reached, leads to
+// the folder chain's mark holds.  Every folder on the way is then below
+// the start, whoever moved what above it.  Answers false, with *step
+// unset, where the look-up cannot be had this way: no openat2, a path
+// over the limit, or no descriptor to spare, which the look-up by levels
+// needs none of.  EXDEV is a folder found outside the start, moved out
+// while it was looked up.
+static bool beneath_start(const mark_chain *chain, int start, place_step *step)
+{
+	char below[PATH_BUFFER];
+	struct open_how how = {};
+	struct stat st;
+	long fd;
+
+	if (no_openat2 || path_below_start(chain, below, sizeof below) != 0)
+		return false;
+	how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+	how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+	fd = syscall(SYS_openat2, start, below, &how, sizeof how);
+	if (fd < 0) {
+		no_openat2 = errno == ENOSYS;
+		if (no_openat2 || out_of_resources(errno))
 			return false;
+		*step = errno == EXDEV ? MOVED_AWAY : failed_look_up(errno);
+		return true;
+	}
+	*step = fstat((int)fd, &st) != 0 ? NOT_PROVEN
+		: is_marked(&st, chain->mark) ? IN_PLACE
+					      : MOVED_AWAY;
+	(void)close((int)fd);
 	return true;
+}
+#endif
+
+// The start is where its hold is, wherever a command or anyone else moved
+// it or a folder above it: its path plays no part, and a link left at its
+// old path changes nothing.  Each folder below is proven from there.
+place_step chain_in_place(const mark_chain *chain)
+{
+	const mark_chain *start = chain;
+
+	while (start->up != nullptr)
+		start = start->up;
+	if (start == chain)
+		return IN_PLACE;
+#if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
+	place_step step = IN_PLACE;
+
+	if (chain->mark->known && start->mark->fd >= 0 &&
+	    beneath_start(chain, start->mark->fd, &step))
+		return step;
+#endif
+	return levels_in_place(chain);
 }
 
 // A bind mount of a folder shows it with its own device and inode.

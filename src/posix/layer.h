@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "messages.h"
+
 // Whether err says that the user may not read a folder, as a mode or a
 // policy (EPERM on some systems) keeps the user out.
 inline bool lacks_rights(int err)
@@ -18,5 +20,9 @@ inline bool is_gone(int err)
 {
 	return err == ENOENT || err == ESTALE;
 }
+
+// The encoding kovrin's lines are written in, as the locale the
+// environment names says.
+text_encoding locale_encoding();
 
 #endif

@@ -24,34 +24,19 @@ static bool is_directory(const struct dirent *d)
 	return lstat(d->d_name, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The most continuation bytes a UTF-8 character has.
-enum { UTF8_TAIL_MAX = 3 };
-
-static bool is_utf8_tail(char c)
-{
-	return ((unsigned char)c & 0xc0) == 0x80;
-}
-
 // Puts the listing's name in entry.  The name is used only whole: one
 // longer than entry holds (macOS's d_name has room for 1,023 bytes, and
 // an HFS+ name of 255 UTF-16 units takes up to 765 of them) cannot be
-// entered, and is shown cut to fit, before the UTF-8 character the cut
-// would split.
+// entered, and is shown cut to fit, before the character the cut would
+// split in the encoding its line is written in.
 static void take_name(list_entry *entry, const char *name)
 {
 	size_t n = strlen(name);
 
 	entry->reachable = n < sizeof entry->name;
-	if (!entry->reachable) {
-		size_t k = n = sizeof entry->name - 1;
-
-		// name[n] is the first byte left out: back to its lead, if
-		// the bytes before it are a UTF-8 character's.
-		while (n - k < UTF8_TAIL_MAX && k > 0 && is_utf8_tail(name[k]))
-			k--;
-		if (!is_utf8_tail(name[k]))
-			n = k;
-	}
+	if (!entry->reachable)
+		n = whole_characters(name, sizeof entry->name - 1,
+				     locale_encoding());
 	memcpy(entry->name, name, n);
 	entry->name[n] = '\0';
 }

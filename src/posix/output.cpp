@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "layer.h"
 #include "platform.h"
 
 // The codeset a locale name gives ("ja_JP.UTF-8", "C.utf8",
@@ -65,7 +66,7 @@ static text_encoding codeset_encoding(const char *locale)
 // bytes they are on Windows, and a name the bytes the system holds, whose
 // UTF-8 the terminal of a session without a locale (cron, ssh, LC_ALL=C)
 // most often reads all the same.
-static text_encoding locale_encoding()
+text_encoding locale_encoding()
 {
 	static const char *const vars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
 
