@@ -1,6 +1,7 @@
-// The lines kovrin writes, and the Japanese texts in them, each in the two
-// encodings a line can be made in.  The platform decides which encoding a
-// line is written in, and how.  A new line is its line_id here and its
+// The lines kovrin writes, and the Japanese texts in them, in Shift_JIS
+// and in UTF-8, from which a line is made in each of its three encodings
+// (text_encoding).  The platform decides which encoding a line is written
+// in, and how.  A new line is its line_id here and its
 // row in the table of messages.cpp, which the build holds to this order.
 #ifndef KOVRIN_MESSAGES_H
 #define KOVRIN_MESSAGES_H
@@ -30,7 +31,8 @@ enum text_encoding {
 	// no encoding known (POSIX where the locale names neither UTF-8 nor
 	// Shift_JIS), which the terminal most often reads as UTF-8 all the
 	// same.
-	ENCODING_SHIFT_JIS_RAW_NAME
+	ENCODING_SHIFT_JIS_RAW_NAME,
+	ENCODING_COUNT // no encoding: how many there are
 };
 
 // The longest name a line holds whole: a path buffer's 259 bytes at three

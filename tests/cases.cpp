@@ -17,9 +17,13 @@
 
 using args_t = std::vector<std::string>;
 
-static const char BANNER[] = "kovrin " KOVRIN_PROJECT_VERSION
-			     "  Copyright (C) 2026 the kovrin developers\n";
-static const std::string BANNER_AND_USAGE = std::string(BANNER) + "{USAGE}";
+static const char BANNER_AND_USAGE[] = "{BANNER}{USAGE}";
+
+// The encodings a line is made in, short for the tables: UTF-8, Shift_JIS
+// with Shift_JIS names, Shift_JIS texts with the names as they are.
+static const text_encoding U8 = ENCODING_UTF8;
+static const text_encoding SJ = ENCODING_SHIFT_JIS;
+static const text_encoding RAW = ENCODING_SHIFT_JIS_RAW_NAME;
 
 struct walk_case {
 	const char *name;       // what kovrin does, as a sentence
@@ -70,7 +74,7 @@ static const walk_case CASES[] = {
 	{"prints_banner_and_usage_for_the_platforms_own_help_switch", "a/",
 	 {"--help"}, {"/?"}, BANNER_AND_USAGE, 0, "", "", nullptr},
 	{"prints_its_banner_for_a_lone_version_request", "a/", {"--version"},
-	 {}, BANNER, 0, "", "", nullptr},
+	 {}, "{BANNER}", 0, "", "", nullptr},
 	{"runs_a_help_request_that_is_not_alone_as_a_command", "a/",
 	 {"probe", "args", "--help"}, {}, "[--help]\n[--help]\n", 0, "", "",
 	 nullptr},
@@ -145,36 +149,36 @@ TEST(kovrin, writes_its_texts_in_the_encoding_the_locale_names)
 {
 	static const struct {
 		args_t env;
-		bool utf8;
+		text_encoding encoding;
 	} locales[] = {
-		{{}, false},
-		{{"LANG=C"}, false},
-		{{"LANG=POSIX"}, false},
-		{{"LANG=ja_JP.SJIS"}, false},
-		{{"LANG=C.UTF-8"}, true},
-		{{"LANG=ja_JP.UTF-8"}, true},
-		{{"LC_CTYPE=en_US.utf8"}, true},
-		{{"LC_ALL=de_DE.UTF-8@euro"}, true},
-		{{"LC_ALL=C", "LC_CTYPE=C.UTF-8", "LANG=C.UTF-8"}, false},
-		{{"LC_ALL=", "LC_CTYPE=ja_JP.UTF-8", "LANG=C"}, true},
-		{{"LC_CTYPE=ja_JP.eucJP", "LANG=ja_JP.UTF-8"}, false},
-		{{"LANG=ja_JP.UTF-16"}, false},
+		{{}, RAW},
+		{{"LANG=C"}, RAW},
+		{{"LANG=POSIX"}, RAW},
+		{{"LANG=ja_JP.SJIS"}, SJ},
+		{{"LANG=C.UTF-8"}, U8},
+		{{"LANG=ja_JP.UTF-8"}, U8},
+		{{"LC_CTYPE=en_US.utf8"}, U8},
+		{{"LC_ALL=de_DE.UTF-8@euro"}, U8},
+		{{"LC_ALL=C", "LC_CTYPE=C.UTF-8", "LANG=C.UTF-8"}, RAW},
+		{{"LC_ALL=", "LC_CTYPE=ja_JP.UTF-8", "LANG=C"}, U8},
+		{{"LC_CTYPE=ja_JP.eucJP", "LANG=ja_JP.UTF-8"}, RAW},
+		{{"LANG=ja_JP.UTF-16"}, RAW},
 		// A codeset alone, as macOS sets LC_CTYPE, however it is spelt.
-		{{"LC_CTYPE=UTF-8"}, true},
-		{{"LC_CTYPE=utf8"}, true},
-		{{"LC_ALL=UTF8"}, true},
-		{{"LANG=utf-8"}, true},
-		{{"LC_CTYPE=UTF-8", "LANG=C"}, true},
-		{{"LC_CTYPE=UTF-16"}, false},
-		{{"LC_CTYPE=UTF-88"}, false},
-		{{"LC_ALL=C.UTF"}, false},
-		{{"LC_CTYPE=xUTF-8"}, false},
-		{{"LC_ALL=C", "LC_CTYPE=UTF-8"}, false},
+		{{"LC_CTYPE=UTF-8"}, U8},
+		{{"LC_CTYPE=utf8"}, U8},
+		{{"LC_ALL=UTF8"}, U8},
+		{{"LANG=utf-8"}, U8},
+		{{"LC_CTYPE=UTF-8", "LANG=C"}, U8},
+		{{"LC_CTYPE=UTF-16"}, RAW},
+		{{"LC_CTYPE=UTF-88"}, RAW},
+		{{"LC_ALL=C.UTF"}, RAW},
+		{{"LC_CTYPE=xUTF-8"}, RAW},
+		{{"LC_ALL=C", "LC_CTYPE=UTF-8"}, RAW},
 		// A codeset longer than any compared names none, however
 		// it ends: one as long as the buffer it is folded into, and
 		// one that ends as UTF-8 does.
-		{{"LC_ALL=C.abcdefghijklmnop"}, false},
-		{{"LC_ALL=C.abcdefghijklmnopqrstuvwxyz-UTF-8"}, false},
+		{{"LC_ALL=C.abcdefghijklmnop"}, RAW},
+		{{"LC_ALL=C.abcdefghijklmnopqrstuvwxyz-UTF-8"}, RAW},
 	};
 	for (const auto &l : locales) {
 		std::string shown;
@@ -184,11 +188,11 @@ TEST(kovrin, writes_its_texts_in_the_encoding_the_locale_names)
 		fixture fx;
 		run_options opt;
 		opt.env = l.env;
-		bool utf8 = target_is_windows() ? texts_in_utf8() : l.utf8;
+		text_encoding encoding = target_is_windows() ? plain_encoding() : l.encoding;
 
 		run_result r = run_program(kovrin_program(), {}, fx.root_text(), opt);
 
-		EXPECT_EQ(r.out, with_line_ends(BANNER) + usage_line(utf8));
+		EXPECT_EQ(r.out, with_line_ends(BANNER) + usage_line(encoding));
 		EXPECT_EQ(r.status, 0);
 	}
 }
@@ -204,16 +208,17 @@ TEST(kovrin, makes_every_line_with_its_own_text_alike_in_both_encodings)
 	static const struct {
 		line_id line;
 		const char *name;
-		std::string (*expected)(bool utf8);
+		std::string (*expected)(text_encoding encoding);
 	} lines[] = {
-		{LINE_BANNER, nullptr, [](bool) { return with_line_ends(BANNER); }},
+		{LINE_BANNER, nullptr,
+		 [](text_encoding) { return with_line_ends(BANNER); }},
 		{LINE_USAGE, nullptr, usage_line},
 		{LINE_TOO_LONG, nullptr, too_long_error},
 		{LINE_BAD_CHAR, nullptr, bad_character_error},
 		{LINE_UNC, nullptr, unc_error},
 		{LINE_GETCWD, nullptr, getcwd_error},
 		{LINE_CHDIR, "sub",
-		 [](bool utf8) { return chdir_error("sub", utf8); }},
+		 [](text_encoding e) { return chdir_error("sub", e); }},
 		{LINE_NO_SHELL, nullptr, no_shell_error},
 		{LINE_LIST_BROKEN, nullptr, broken_listing_error},
 	};
@@ -227,16 +232,16 @@ TEST(kovrin, makes_every_line_with_its_own_text_alike_in_both_encodings)
 			continue;
 		}
 		const auto &l = *row;
-		char shift_jis[LINE_BUFFER];
-		char utf8[LINE_BUFFER];
+		char made[ENCODING_COUNT][LINE_BUFFER];
 
-		make_line(shift_jis, sizeof shift_jis, l.line, l.name,
-			  ENCODING_SHIFT_JIS);
-		make_line(utf8, sizeof utf8, l.line, l.name, ENCODING_UTF8);
-
-		EXPECT_EQ(with_line_ends(shift_jis), l.expected(false));
-		EXPECT_EQ(with_line_ends(utf8), l.expected(true));
-		EXPECT_EQ(utf8_from_shift_jis(shift_jis), std::string(utf8));
+		for (int e = 0; e < ENCODING_COUNT; e++) {
+			SCOPED_TRACE("encoding " + std::to_string(e));
+			make_line(made[e], sizeof made[e], l.line, l.name,
+				  (text_encoding)e);
+			EXPECT_EQ(with_line_ends(made[e]), l.expected((text_encoding)e));
+		}
+		EXPECT_EQ(utf8_from_shift_jis(made[ENCODING_SHIFT_JIS]),
+			  std::string(made[ENCODING_UTF8]));
 	}
 }
 
@@ -401,56 +406,56 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 	static const struct {
 		const char *name;      // UTF-8, where not posix_only
 		const char *locale;    // the locale for the run, or null
-		bool utf8_line;        // the POSIX build writes UTF-8
+		text_encoding line;    // the POSIX build's line
 		const char *shown;     // in the line, where not the name
 		const char *western;   // there on code page 1252, in Shift_JIS
 		bool posix_only;       // no Windows call makes it, or no
 				       // Windows line shows it so
 	} victims[] = {
-		{"v%s%n%x", nullptr, false, nullptr, nullptr, false},
-		{"表示", nullptr, false, nullptr, nullptr, false},
-		{"表示", "LANG=ja_JP.UTF-8", true, nullptr, nullptr, false},
-		{"mé", nullptr, false, nullptr, "m?", false},
-		{"n\nl", nullptr, false, "n?l", nullptr, true},
-		{"e\x1b]0;pwned\x07\x7f", nullptr, false, "e?]0;pwned??", nullptr, true},
-		{C1, "LANG=C.UTF-8", true, "x?2J?y?z", nullptr, false},
-		{C1, nullptr, false, "x?2J?y?z", nullptr, true},
-		{"u\x1fv", nullptr, false, "u?v", nullptr, true},
-		{C1_ENDS, "LANG=C.UTF-8", true, "x?y?z", nullptr, false},
-		{BIDI, "LANG=C.UTF-8", true, "?a?b?c?d?e?f?g?h?i", nullptr, false},
-		{BIDI, nullptr, false, "?a?b?c?d?e?f?g?h?i", nullptr, true},
-		{"x\u202ey", "LC_ALL=C", false, "x?y", nullptr, true},
-		{HIDDEN, "LANG=C.UTF-8", true, HIDDEN_SHOWN, nullptr, false},
-		{HIDDEN, nullptr, false, HIDDEN_SHOWN, nullptr, true},
+		{"v%s%n%x", nullptr, RAW, nullptr, nullptr, false},
+		{"表示", nullptr, RAW, nullptr, nullptr, false},
+		{"表示", "LANG=ja_JP.UTF-8", U8, nullptr, nullptr, false},
+		{"mé", nullptr, RAW, nullptr, "m?", false},
+		{"n\nl", nullptr, RAW, "n?l", nullptr, true},
+		{"e\x1b]0;pwned\x07\x7f", nullptr, RAW, "e?]0;pwned??", nullptr, true},
+		{C1, "LANG=C.UTF-8", U8, "x?2J?y?z", nullptr, false},
+		{C1, nullptr, RAW, "x?2J?y?z", nullptr, true},
+		{"u\x1fv", nullptr, RAW, "u?v", nullptr, true},
+		{C1_ENDS, "LANG=C.UTF-8", U8, "x?y?z", nullptr, false},
+		{BIDI, "LANG=C.UTF-8", U8, "?a?b?c?d?e?f?g?h?i", nullptr, false},
+		{BIDI, nullptr, RAW, "?a?b?c?d?e?f?g?h?i", nullptr, true},
+		{"x\u202ey", "LC_ALL=C", RAW, "x?y", nullptr, true},
+		{HIDDEN, "LANG=C.UTF-8", U8, HIDDEN_SHOWN, nullptr, false},
+		{HIDDEN, nullptr, RAW, HIDDEN_SHOWN, nullptr, true},
 		// Code page 1252 holds the soft hyphen; Shift_JIS does not.
-		{"s\u00adh", nullptr, false, "s?h", "s?h", false},
-		{NEIGHBOURS, "LANG=C.UTF-8", true, nullptr, nullptr, false},
-		{NEIGHBOURS, nullptr, false, nullptr, nullptr, true},
-		{ILL_FORMED, "LANG=C.UTF-8", true, "a?b?c??d???e???f????g??h", nullptr, true},
-		{ILL_FORMED, nullptr, false, nullptr, nullptr, true},
-		{SHIFT_JIS, "LANG=C.UTF-8", true, "?\\??", nullptr, true},
-		{SHIFT_JIS, nullptr, false, nullptr, nullptr, true},
-		{IGNORABLE, "LANG=C.UTF-8", true, "a?b?c?d?e?f?g?h", nullptr, false},
-		{IGNORABLE, nullptr, false, "a?b?c?d?e?f?g?h", nullptr, true},
-		{HANGUL_FILLER, "LANG=C.UTF-8", true, "?", nullptr, false},
-		{HANGUL_FILLER, nullptr, false, "?", nullptr, true},
-		{CONTENTS, "LC_ALL=ja_JP.SJIS", false, nullptr, nullptr, true},
-		{RI, "LC_ALL=ja_JP.SJIS", false, nullptr, nullptr, true},
-		{TSU_A, "LC_ALL=ja_JP.SJIS", false, nullptr, nullptr, true},
-		{SHIFT_JIS_ILL_FORMED, "LC_ALL=ja_JP.SJIS", false, "a?b?c???d? e?f??g?h?",
-		 nullptr, true},
+		{"s\u00adh", nullptr, RAW, "s?h", "s?h", false},
+		{NEIGHBOURS, "LANG=C.UTF-8", U8, nullptr, nullptr, false},
+		{NEIGHBOURS, nullptr, RAW, nullptr, nullptr, true},
+		{ILL_FORMED, "LANG=C.UTF-8", U8, "a?b?c??d???e???f????g??h", nullptr, true},
+		{ILL_FORMED, nullptr, RAW, nullptr, nullptr, true},
+		{SHIFT_JIS, "LANG=C.UTF-8", U8, "?\\??", nullptr, true},
+		{SHIFT_JIS, nullptr, RAW, nullptr, nullptr, true},
+		{IGNORABLE, "LANG=C.UTF-8", U8, "a?b?c?d?e?f?g?h", nullptr, false},
+		{IGNORABLE, nullptr, RAW, "a?b?c?d?e?f?g?h", nullptr, true},
+		{HANGUL_FILLER, "LANG=C.UTF-8", U8, "?", nullptr, false},
+		{HANGUL_FILLER, nullptr, RAW, "?", nullptr, true},
+		{CONTENTS, "LC_ALL=ja_JP.SJIS", SJ, nullptr, nullptr, true},
+		{RI, "LC_ALL=ja_JP.SJIS", SJ, nullptr, nullptr, true},
+		{TSU_A, "LC_ALL=ja_JP.SJIS", SJ, nullptr, nullptr, true},
+		{SHIFT_JIS_ILL_FORMED, "LC_ALL=ja_JP.SJIS", SJ, "a?b?c???d? e?f??g?h?", nullptr,
+		 true},
 		// Shift_JIS however it is spelt: as locale names write it, as
 		// the C library reports it, a codeset alone.  Not so
 		// Shift_JISX0213 or EUC-JP.
-		{TSU_A, "LANG=ja_JP.sjis", false, nullptr, nullptr, true},
-		{TSU_A, "LANG=ja_JP.Shift_JIS", false, nullptr, nullptr, true},
-		{TSU_A, "LC_CTYPE=ja_JP.SHIFT_JIS", false, nullptr, nullptr, true},
-		{TSU_A, "LANG=ja_JP.CP932", false, nullptr, nullptr, true},
-		{TSU_A, "LANG=ja_JP.WINDOWS-31J", false, nullptr, nullptr, true},
-		{TSU_A, "LC_ALL=ja_JP.PCK", false, nullptr, nullptr, true},
-		{TSU_A, "LC_CTYPE=shift-jis", false, nullptr, nullptr, true},
-		{TSU_A, "LANG=ja_JP.SHIFT_JISX0213", false, "?\xa0", nullptr, true},
-		{TSU_A, "LANG=ja_JP.eucJP", false, "?\xa0", nullptr, true},
+		{TSU_A, "LANG=ja_JP.sjis", SJ, nullptr, nullptr, true},
+		{TSU_A, "LANG=ja_JP.Shift_JIS", SJ, nullptr, nullptr, true},
+		{TSU_A, "LC_CTYPE=ja_JP.SHIFT_JIS", SJ, nullptr, nullptr, true},
+		{TSU_A, "LANG=ja_JP.CP932", SJ, nullptr, nullptr, true},
+		{TSU_A, "LANG=ja_JP.WINDOWS-31J", SJ, nullptr, nullptr, true},
+		{TSU_A, "LC_ALL=ja_JP.PCK", SJ, nullptr, nullptr, true},
+		{TSU_A, "LC_CTYPE=shift-jis", SJ, nullptr, nullptr, true},
+		{TSU_A, "LANG=ja_JP.SHIFT_JISX0213", RAW, "?\xa0", nullptr, true},
+		{TSU_A, "LANG=ja_JP.eucJP", RAW, "?\xa0", nullptr, true},
 	};
 	for (const auto &v : victims) {
 		SCOPED_TRACE(std::string(v.name) + " " + (v.locale ? v.locale : ""));
@@ -486,14 +491,14 @@ TEST(kovrin, stops_at_a_folder_it_cannot_enter_and_names_it_once)
 		opt.unprivileged = true;
 		if (v.locale != nullptr)
 			opt.env.push_back(v.locale);
-		bool utf8 = target_is_windows() ? texts_in_utf8() : v.utf8_line;
+		text_encoding line = target_is_windows() ? plain_encoding() : v.line;
 		std::string shown = v.shown != nullptr ? v.shown : victim;
 		if (v.western != nullptr && ansi_code_page() == 1252)
 			shown = v.western;
 
 		run_result r = run_program(bin.kovrin, {bin.probe, "pwd"}, root, opt);
 
-		EXPECT_EQ(r.out, native_lines(before) + chdir_error(shown, utf8));
+		EXPECT_EQ(r.out, native_lines(before) + chdir_error(shown, line));
 		EXPECT_EQ(r.status, reported_status(-1));
 	}
 }
@@ -668,16 +673,16 @@ TEST(kovrin, runs_nothing_when_the_start_folder_path_is_over_259_bytes)
 	std::vector<fs::path> chain = chain_of_length(fx.root, 300);
 	fs::create_directory(chain.back() / "below");
 
-	for (bool utf8 : {false, true}) {
-		SCOPED_TRACE(utf8 ? "in UTF-8" : "in Shift_JIS");
+	for (text_encoding line : {RAW, U8}) {
+		SCOPED_TRACE(line == U8 ? "in UTF-8" : "in Shift_JIS");
 		run_options opt;
-		if (utf8)
+		if (line == U8)
 			opt.env = {"LC_ALL=C.UTF-8"};
 
 		run_result r = run_program(kovrin_program(), {"probe", "pwd"},
 					   chain.back().string(), opt);
 
-		EXPECT_EQ(r.out, getcwd_error(utf8));
+		EXPECT_EQ(r.out, getcwd_error(line));
 		EXPECT_EQ(r.status, reported_status(-1));
 	}
 }

@@ -147,9 +147,14 @@ std::string expected_text(const std::string &tmpl, const fixture &fx)
 	if (out.find("{WALK}") != std::string::npos)
 		replace_all(&out, "{WALK}", cwd_lines(walk_order(fx.root)));
 	replace_all(&out, "{R}", fx.root_text());
+	replace_all(&out, "{BANNER}", with_line_ends(BANNER));
 	replace_all(&out, "{USAGE}", usage_line());
 	return out;
 }
+
+// The version kovrin must show comes from the project's one line.
+const char BANNER[] = "kovrin " KOVRIN_PROJECT_VERSION
+		      "  Copyright (C) 2026 the kovrin developers\n";
 
 // Each text kovrin writes, as it reads.  Its Shift_JIS bytes come from it
 // by the system's converter, never from a copy of their own, so that a
@@ -171,52 +176,54 @@ static const char BROKEN_LISTING[] = "ディレクトリの一覧を最後まで
 static const char UNC[] =
 	"UNCパスでは実行できません。pushd でドライブに割り当ててから実行してください";
 
-bool texts_in_utf8()
+text_encoding plain_encoding()
 {
-	return target_is_windows() && ansi_code_page() == 65001;
+	if (!target_is_windows())
+		return ENCODING_SHIFT_JIS_RAW_NAME;
+	return ansi_code_page() == 65001 ? ENCODING_UTF8 : ENCODING_SHIFT_JIS;
 }
 
-static std::string in(const char *text, bool utf8)
+static std::string in(const char *text, text_encoding encoding)
 {
-	return utf8 ? text : shift_jis_from_utf8(text);
+	return encoding == ENCODING_UTF8 ? text : shift_jis_from_utf8(text);
 }
 
-std::string usage_line(bool utf8)
+std::string usage_line(text_encoding encoding)
 {
-	return in(USAGE, utf8) + line_end();
+	return in(USAGE, encoding) + line_end();
 }
 
-std::string getcwd_error(bool utf8)
+std::string getcwd_error(text_encoding encoding)
 {
-	return "_getcwd()" + in(DE_ERAA, utf8) + line_end();
+	return "_getcwd()" + in(DE_ERAA, encoding) + line_end();
 }
 
-std::string chdir_error(const std::string &name, bool utf8)
+std::string chdir_error(const std::string &name, text_encoding encoding)
 {
-	return "_chdir(\"" + name + "\")" + in(DE_ERAA, utf8) + line_end();
+	return "_chdir(\"" + name + "\")" + in(DE_ERAA, encoding) + line_end();
 }
 
-std::string too_long_error(bool utf8)
+std::string too_long_error(text_encoding encoding)
 {
-	return in(TOO_LONG, utf8) + line_end();
+	return in(TOO_LONG, encoding) + line_end();
 }
 
-std::string bad_character_error(bool utf8)
+std::string bad_character_error(text_encoding encoding)
 {
-	return in(BAD_CHARACTER, utf8) + line_end();
+	return in(BAD_CHARACTER, encoding) + line_end();
 }
 
-std::string no_shell_error(bool utf8)
+std::string no_shell_error(text_encoding encoding)
 {
-	return in(NO_SHELL, utf8) + line_end();
+	return in(NO_SHELL, encoding) + line_end();
 }
 
-std::string broken_listing_error(bool utf8)
+std::string broken_listing_error(text_encoding encoding)
 {
-	return in(BROKEN_LISTING, utf8) + line_end();
+	return in(BROKEN_LISTING, encoding) + line_end();
 }
 
-std::string unc_error(bool utf8)
+std::string unc_error(text_encoding encoding)
 {
-	return in(UNC, utf8) + line_end();
+	return in(UNC, encoding) + line_end();
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "messages.h"
+
 namespace fs = std::filesystem;
 
 // A fresh folder of its own for one case, removed when the case ends:
@@ -41,7 +43,8 @@ programs programs_for_anyone(const fixture &fx);
 // Expected bytes from a template written for POSIX: "/" becomes the
 // platform's path separator, "\n" its line end, "{R}" the full path of
 // root, "{WALK}" one line per folder of the tree below root (root first)
-// in the order the walk must visit them, and "{USAGE}" the usage line.
+// in the order the walk must visit them, "{BANNER}" the banner and
+// "{USAGE}" the usage line.
 std::string expected_text(const std::string &tmpl, const fixture &fx);
 
 // The folders below and including dir (native bytes) in visiting order:
@@ -56,20 +59,26 @@ std::vector<fs::path> walk_order(const fs::path &root);
 std::string native_lines(const std::vector<std::string> &paths);
 std::string cwd_lines(const std::vector<fs::path> &folders);
 
-// Whether kovrin writes its texts to a file or a pipe in UTF-8 on a run
-// that names no locale: on Windows where the ANSI code page is UTF-8.
-bool texts_in_utf8();
+// The encoding of kovrin's lines to a file or a pipe on a run that names
+// no locale: on POSIX the Shift_JIS texts with names as the system holds
+// them, on Windows Shift_JIS, or UTF-8 where the ANSI code page is UTF-8.
+text_encoding plain_encoding();
 
-// The program's own lines, as Shift_JIS bytes, or as UTF-8 where the POSIX
-// build is told the terminal speaks it or Windows runs in UTF-8.
-std::string usage_line(bool utf8 = texts_in_utf8());
-std::string getcwd_error(bool utf8 = texts_in_utf8());
-std::string chdir_error(const std::string &name, bool utf8 = texts_in_utf8());
-std::string too_long_error(bool utf8 = texts_in_utf8());
-std::string bad_character_error(bool utf8 = texts_in_utf8());
-std::string no_shell_error(bool utf8 = texts_in_utf8());
-std::string broken_listing_error(bool utf8 = texts_in_utf8());
-std::string unc_error(bool utf8 = texts_in_utf8());
+// The banner, as kovrin writes it before its usage or alone.
+extern const char BANNER[];
+
+// The program's own lines in an encoding.  A name is given as the line
+// must show it, so that the Shift_JIS texts stand for both encodings that
+// carry them.
+std::string usage_line(text_encoding encoding = plain_encoding());
+std::string getcwd_error(text_encoding encoding = plain_encoding());
+std::string chdir_error(const std::string &name,
+			text_encoding encoding = plain_encoding());
+std::string too_long_error(text_encoding encoding = plain_encoding());
+std::string bad_character_error(text_encoding encoding = plain_encoding());
+std::string no_shell_error(text_encoding encoding = plain_encoding());
+std::string broken_listing_error(text_encoding encoding = plain_encoding());
+std::string unc_error(text_encoding encoding = plain_encoding());
 
 // The platform's spelling of text written in a text stream.
 std::string with_line_ends(const std::string &text);

@@ -184,8 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	std::string name(reinterpret_cast<const char *>(data), len);
 	size_t cut = 1 + size % LINE_BUFFER;
 
-	for (text_encoding encoding :
-	     {ENCODING_UTF8, ENCODING_SHIFT_JIS, ENCODING_SHIFT_JIS_RAW_NAME})
-		check(name, encoding, cut);
+	for (int encoding = 0; encoding < ENCODING_COUNT; encoding++)
+		check(name, (text_encoding)encoding, cut);
 	return 0;
 }

@@ -7,7 +7,8 @@
 # never the folder a name would spell.
 #   host_names.sh WINE-RUN.SH KOVRIN.EXE
 # With "links" after them, the fixture is a host symbolic link to a
-# folder above the start, which Wine takes for a junction, and which the
+# folder above the start, which Wine follows as a folder (with no reparse
+# tag for a program to see), and which the
 # command in one subfolder moves away or points elsewhere: the way back
 # by the saved path then leads to another folder, and the walk must stop
 # there with the _chdir line for that path and -1, having run nowhere

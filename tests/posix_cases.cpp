@@ -894,7 +894,10 @@ TEST(kovrin_posix, stops_at_a_name_longer_than_an_entry_holds_and_shows_it_cut)
 					   fx.root.string(), opt);
 
 		EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / "long"}) +
-					 chdir_error(n.name.substr(0, n.shown), false));
+					 chdir_error(n.name.substr(0, n.shown),
+						     n.locale != nullptr
+							     ? ENCODING_SHIFT_JIS
+							     : ENCODING_SHIFT_JIS_RAW_NAME));
 		EXPECT_EQ(r.signal, 0);
 		EXPECT_EQ(r.status, 255);
 	}
