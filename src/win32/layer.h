@@ -78,11 +78,9 @@ enum { LONG_PATH = 32768 };
 // module (kovrin's full path, or null where it is unknown) from a working
 // directory of its own; *end is then where the arguments begin.  A line
 // that begins with a blank or a tab has an empty program name to the
-// runtime, and the words after it are all arguments: so a caller that gave
-// the application and a line of arguments alone starts it (" echo hi").
-// But a caller may have put blanks before the program's name as well, and
-// what follows them is then read by the rules of a name, and refused
-// where they refuse it.
+// runtime, and the words after it are all arguments, among them whatever
+// the caller wrote as the program's name: refused, since what runs would
+// not be what the caller meant, whichever it meant.
 bool clear_program_name(const wchar_t *line, const wchar_t **end,
 			const wchar_t *module);
 
