@@ -103,7 +103,7 @@ enum path_step {
 // for the start), is the folder at the full path path, as the walk made
 // it from the path of the folder above and the name: a name that is right
 // but leads to another folder must not get the command.
-path_step cwd_proves(const char *path, const list_entry *entry);
+path_step cwd_proves(const char *path);
 
 // Whether every folder of chain is still where its path says: the path of
 // each leads to the folder its mark holds.  A command may move a folder on
@@ -111,7 +111,8 @@ path_step cwd_proves(const char *path, const list_entry *entry);
 // where that is so, what its listing still holds is no part of the tree
 // any more.  A folder with no identity, and one whose path the user may
 // not search, cannot be proven elsewhere and count as in place.
-bool chain_in_place(const mark_chain *chain);
+enum place_step { IN_PLACE, MOVED_AWAY, NOT_PROVEN };
+place_step chain_in_place(const mark_chain *chain);
 
 // Whether mark is that of a folder on chain: a mount, a junction or a link
 // that leads back up the way down, into a folder that is being

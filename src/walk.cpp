@@ -97,7 +97,7 @@ static int enter(level *lv)
 
 	if (in != IN)
 		return in;
-	switch (cwd_proves(lv->path, lv->listed)) {
+	switch (cwd_proves(lv->path)) {
 	case PATH_PROVEN:
 		break;
 	case PATH_UNREAD:
@@ -162,8 +162,15 @@ static int walk_listing(const level *lv, const char *cmdline)
 		// A command moved this folder or one above it out of the
 		// tree, or removed it: what is left of its listing is no
 		// part of the tree, and the level above goes on.
-		if (!chain_in_place(&lv->chain))
+		place_step place = chain_in_place(&lv->chain);
+
+		if (place == MOVED_AWAY)
 			break;
+		if (place == NOT_PROVEN) {
+			say(LINE_CHDIR, lv->path);
+			list_close(list);
+			return -1;
+		}
 		if (!entry.reachable) {
 			say(LINE_CHDIR, entry.name);
 			list_close(list);

@@ -138,10 +138,9 @@ enter_step cwd_enter(const list_entry *entry, const mark_chain *here,
 // The folder entered is the listed entry itself, opened relative to the
 // folder above, whose place chain_in_place proved just before; its path is
 // that folder's and the name.
-path_step cwd_proves(const char *path, const list_entry *entry)
+path_step cwd_proves(const char *path)
 {
 	(void)path;
-	(void)entry;
 	return PATH_PROVEN;
 }
 
@@ -169,12 +168,12 @@ static bool in_place(const mark_chain *at)
 	return st.st_dev == at->mark->dev && st.st_ino == at->mark->ino;
 }
 
-bool chain_in_place(const mark_chain *chain)
+place_step chain_in_place(const mark_chain *chain)
 {
 	for (; chain != nullptr; chain = chain->up)
 		if (!in_place(chain))
-			return false;
-	return true;
+			return MOVED_AWAY;
+	return IN_PLACE;
 }
 
 // A bind mount of a folder shows it with its own device and inode.

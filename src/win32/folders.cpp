@@ -273,10 +273,10 @@ bool mark_on_chain(const folder_mark *mark, const mark_chain *chain)
 // folder above it, from being moved or removed while a command runs
 // there: none on the way down can have left its place.  The way back,
 // by path, proves the folder it reaches (cwd_return).
-bool chain_in_place(const mark_chain *chain)
+place_step chain_in_place(const mark_chain *chain)
 {
 	(void)chain;
-	return true;
+	return IN_PLACE;
 }
 
 static bool is_separator(char c)
@@ -308,13 +308,12 @@ bool path_runs_commands(const char *path)
 // two names may share one, which then enters whichever folder Wine finds
 // first; and the long form of the path does not tell, it is made from the
 // name entered.
-path_step cwd_proves(const char *path, const list_entry *entry)
+path_step cwd_proves(const char *path)
 {
 	char entered[PATH_BUFFER];
 
 	if (cwd_read(entered, sizeof entered) != 0)
 		return PATH_UNREAD;
-	(void)entry;
 	if (strcmp(entered, path) != 0)
 		return PATH_ELSEWHERE;
 	return PATH_PROVEN;
