@@ -255,8 +255,44 @@ void cwd_release(folder_mark *mark)
 	(void)mark;
 }
 
+// Whether the working directory is the very folder at path, a drive path,
+// as the system itself tells one file from another: while a handle on the
+// one keeps others from writing, the other cannot be opened for writing
+// where it is the same file, however it is reached, and can where it is
+// not.  Where the other cannot be opened for any other reason (no right
+// to write there, a medium that takes no writing) the identity that
+// matched must do.  Nothing is written: the handles only ask.
+static bool cwd_is_folder_at(const char *path)
+{
+	wchar_t wide[PATH_BUFFER];
+	HANDLE lock, probe;
+
+	if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, wide,
+				PATH_BUFFER) == 0)
+		return true;
+	// Shared for reading as every handle the walk and the system hold
+	// on the working directory asks; not for writing, which none asks.
+	lock = CreateFileW(L".", FILE_LIST_DIRECTORY,
+			   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+			   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+	if (lock == INVALID_HANDLE_VALUE)
+		return true;
+	probe = open_folder(wide, FILE_ADD_FILE);
+	CloseHandle(lock);
+	if (probe == INVALID_HANDLE_VALUE)
+		return true;
+	CloseHandle(probe);
+	return false;
+}
+
 // A junction, a link to a folder or a mount of a volume in a folder leads
-// to the folder itself, whose identity it shows.
+// to the folder itself, whose identity it shows.  But two folders may
+// show one identity: Wine gives every volume that is no drive of its own
+// (each tmpfs among them) the serial number 0 and each root the same
+// index, a cloned volume has the serial of the one it was cloned from,
+// and a 64-bit index need not be unique on ReFS.  So a match is only a
+// folder that may be the one on the way down, and the system is asked
+// whether it is.  The walk asks this of the folder it stands in.
 bool mark_on_chain(const folder_mark *mark, const mark_chain *chain)
 {
 	if (!mark->known)
@@ -264,7 +300,8 @@ bool mark_on_chain(const folder_mark *mark, const mark_chain *chain)
 	for (; chain != nullptr; chain = chain->up)
 		if (chain->mark->known &&
 		    chain->mark->id.volume == mark->id.volume &&
-		    chain->mark->id.index == mark->id.index)
+		    chain->mark->id.index == mark->id.index &&
+		    cwd_is_folder_at(chain->path))
 			return true;
 	return false;
 }
