@@ -23,6 +23,10 @@
 # in a: the root then lists nothing at all, not even "." and "..", and b
 # is a folder that is gone, passed over with status 0.
 #   host_names.sh WINE-RUN.SH KOVRIN.EXE emptied
+# With "removed", the host removes the start P, on W: too, while the
+# command runs in P\a: a is gone and lists nothing, and the way back to P
+# stops the walk with the _chdir line for P and -1.
+#   host_names.sh WINE-RUN.SH KOVRIN.EXE removed
 # With "volumes", as root in a mount namespace of its own and a prefix of
 # its own made there: two tmpfs mounts are drives X: and Y:, each with a
 # serial number of its own, and a folder on each has inode 2, the file
@@ -43,8 +47,8 @@ run=$1
 exe=$2
 mode=${3:-names}
 # Each mode has a sandbox drive of its own, so that they can run at once,
-# but for loops and emptied, which share W: and which ctest runs one after
-# the other; volumes has a prefix of its own.
+# but for loops, emptied and removed, which share W: and which ctest runs
+# one after the other; volumes and mounts have a prefix of their own.
 case $mode in
 names) drive=u ;;
 links) drive=t ;;
@@ -207,6 +211,24 @@ if [ "$mode" = mounts ]; then
 	wineserver -w
 	umount "$top/r/b" "$top/r/x/t2" "$top/r" "$top"
 	rmdir "$top"
+	exit "$failed"
+fi
+
+if [ "$mode" = removed ]; then
+	echo "the start removed by the host while the command runs below it: stops"
+	rm -rf "${sandbox:?}"/*
+	mkdir -p "$sandbox/P/a" && : >"$sandbox/P/a/go"
+	out=$(mktemp "${TMPDIR:-/tmp}/kovrin-removed.XXXXXX")
+	( cd "$sandbox/P" && WINEPATH="Z:$(echo "$bin" | tr / '\\')" sh "$run" "$exe" \
+		"probe pwd & if exist go (start /unix /bin/rm -rf $sandbox/P & probe wait-gone W:\P\a)" ) \
+		>"$out" 2>/dev/null
+	status=$?
+	[ "$status" -eq 255 ] || { echo "status $status, not 255"; failed=1; }
+	printf 'W:\\P\r\nW:\\P\\a\r\n' >"$out.want"
+	printf "%s$failed_text\\r\\n" '_chdir("W:\P")' >>"$out.want"
+	cmp -s "$out" "$out.want" || { echo "output:"; od -c "$out" | head; failed=1; }
+	[ ! -e "$sandbox/P" ] || { echo "P is still there"; failed=1; }
+	rm -rf "$out" "$out.want" "${sandbox:?}"/*
 	exit "$failed"
 fi
 
