@@ -24,11 +24,22 @@ bool identity_of(HANDLE h, folder_id *id, bool *is_folder);
 // by its exact name: some hundreds of entries, the longest names included.
 enum { LISTING_BUFFER = 64 * 1024 };
 
-// What a folder's listing holds of one entry.
+// What a folder's listing holds of one entry: a record that the system
+// gives (FILE_ID_BOTH_DIR_INFO) as record_at reads it, for the walk's
+// listing and for a look-up alike.  The names are not terminated and
+// point into the records read.
 struct listed_record {
+	const wchar_t *name;
+	size_t units;
+	const wchar_t *short_name; // none where short_units is 0
+	size_t short_units;
 	DWORD attributes;
 	unsigned long long index; // the file index, 0 where there is none
 };
+
+// Reads the record at at, among those one read of a listing gave, into
+// *record.  Returns where the next one is, null after the last.
+const char *record_at(const char *at, listed_record *record);
 
 // One read of at most LISTING_BUFFER bytes of the listing of dir, the
 // first from its start, looking for the entry whose name is exactly name,
