@@ -306,7 +306,9 @@ static bool cwd_is_folder_at(const char *path)
 			   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 	if (lock == INVALID_HANDLE_VALUE)
 		return true;
-	probe = open_folder(wide, FILE_ADD_FILE);
+	// Writing as making a subfolder, which the system counts as writing
+	// and a user may most widely (in a system drive's root too).
+	probe = open_folder(wide, FILE_ADD_SUBDIRECTORY);
 	CloseHandle(lock);
 	if (probe == INVALID_HANDLE_VALUE)
 		return true;
