@@ -147,9 +147,10 @@ TEST(kovrin_windows, runs_exactly_the_command_or_refuses_however_a_batch_file_qu
 // before a "(" in it is kovrin's own path made full (D/kovrin(/../kovrin):
 // cmd.exe would have run kovrin there, "(/../kovrin" among the arguments.
 // A quoted path, one without a blank, a path whose folders hold ";", ",",
-// "=" or "(" but no blank (a download folder's "kovrin(1)", as CreateProcess(NULL, ...) and
-// a runtime that quotes only blanks pass it), a renamed kovrin-1.0.exe
-// typed without ".exe", and any other name with the application given
+// "=" or "(" but no blank (a download folder's "kovrin(1)", as
+// CreateProcess(NULL, ...) and a runtime that quotes only blanks pass it),
+// a renamed kovrin-1.0.exe typed without ".exe", and any other name with
+// the application given
 // still run the command, which the probe, as COMSPEC, shows once in each folder.
 TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_split_amiss)
 {
@@ -255,9 +256,10 @@ TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_spli
 // too, which cmd.exe finds by PATHEXT), relative paths, a short
 // (8.3) path, call, start, cmd /c, kovrin run by kovrin, the batch file's
 // own folder in quotes; and CreateProcessW with the application and a
-// line that names it by its full path in quotes.  The probe, as COMSPEC, shows the command once in each
-// folder; kovrin run by kovrin goes through cmd.exe, and the inner one
-// runs cd in each folder at and below the outer one's.
+// line that names it by its full path in quotes.  The probe, as COMSPEC,
+// shows the command once in each folder; kovrin run by kovrin goes
+// through cmd.exe, and the inner one runs cd in each folder at and below
+// the outer one's.
 TEST(kovrin_windows, runs_the_command_as_typed_however_it_is_usually_started)
 {
 	fixture fx("a/");

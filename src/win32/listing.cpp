@@ -37,7 +37,9 @@ static int listings_open;
 
 // The longest short name record_at gives, the room a record has for it,
 // and its terminator.
-enum { SHORT_NAME_ROOM = sizeof FILE_ID_BOTH_DIR_INFO::ShortName / sizeof(WCHAR) + 1 };
+enum {
+	SHORT_NAME_ROOM = sizeof FILE_ID_BOTH_DIR_INFO::ShortName / sizeof(WCHAR) + 1
+};
 
 static void copy_entry(const listed_record *record, list_entry *entry)
 {
