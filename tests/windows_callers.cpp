@@ -150,8 +150,8 @@ TEST(kovrin_windows, runs_exactly_the_command_or_refuses_however_a_batch_file_qu
 // "=" or "(" but no blank (a download folder's "kovrin(1)", as
 // CreateProcess(NULL, ...) and a runtime that quotes only blanks pass it),
 // a renamed kovrin-1.0.exe typed without ".exe", and any other name with
-// the application given
-// still run the command, which the probe, as COMSPEC, shows once in each folder.
+// the application given still run the command, which the probe, as
+// COMSPEC, shows once in each folder.
 TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_split_amiss)
 {
 	fixture fx("a/");
