@@ -24,6 +24,10 @@
 # in a: the root then lists nothing at all, not even "." and "..", and b
 # is a folder that is gone, passed over with status 0.
 #   host_names.sh WINE-RUN.SH KOVRIN.EXE emptied
+# With "removed", the host removes the start P, on W: too, while the
+# command runs in P\a: a is gone and lists nothing, and the way back to P
+# stops the walk with the _chdir line for P and -1.
+#   host_names.sh WINE-RUN.SH KOVRIN.EXE removed
 # With "volumes", as root in a mount namespace of its own and a prefix of
 # its own made there: two tmpfs mounts are drives X: and Y:, each with a
 # serial number of its own, and a folder on each has inode 2, the file
@@ -31,19 +35,28 @@
 # on Y:, which is another folder, walked with status 0.  Without the
 # namespace it says so and ends with 77, a test skipped.
 #   host_names.sh WINE-RUN.SH KOVRIN.EXE volumes
+# With "mounts", as root in a namespace of its own the same way: the start
+# is the root of a tmpfs, and another tmpfs is mounted below it.  Neither
+# is a drive, so Wine gives both the serial number 0, and both roots one
+# index, as it gives a folder of each: they are other folders all the
+# same, walked.  A bind mount of the start below it, and a host link back
+# up to it from the other tmpfs, lead to the start itself: no loop, each
+# folder once, status 0.
+#   host_names.sh WINE-RUN.SH KOVRIN.EXE mounts
 set -u
 run=$1
 exe=$2
 mode=${3:-names}
 # Each mode has a sandbox drive of its own, so that they can run at once,
-# but for loops and emptied, which share W: and which ctest runs one after
-# the other; volumes has a prefix of its own.
+# but for loops, emptied and removed, which share W: and which ctest runs
+# one after the other; volumes and mounts have a prefix of their own.
 case $mode in
 names) drive=u ;;
 links) drive=t ;;
 *) drive=w ;;
 esac
-if [ "$mode" = volumes ] && [ -z "${KOVRIN_IN_NAMESPACE:-}" ]; then
+if { [ "$mode" = volumes ] || [ "$mode" = mounts ]; } &&
+	[ -z "${KOVRIN_IN_NAMESPACE:-}" ]; then
 	# The prefix's server and services must see the mounts too, so the
 	# whole of it is made inside the namespace, on a tmpfs of its own.
 	if [ "$(id -u)" != 0 ] || ! unshare -m true 2>/dev/null; then
@@ -58,6 +71,18 @@ if [ "$mode" = volumes ]; then
 		mount -t tmpfs kovrin "$top/x" && mount -t tmpfs kovrin "$top/y"; }; then
 		echo "no tmpfs mounts in the namespace"; exit 1
 	fi
+	WINEPREFIX=$top/prefix
+	export WINEPREFIX
+fi
+if [ "$mode" = mounts ]; then
+	top=$(mktemp -d "${TMPDIR:-/tmp}/kovrin-mounts.XXXXXX")
+	if ! { mount -t tmpfs kovrin "$top" && mkdir "$top/r" &&
+		mount -t tmpfs kovrin "$top/r" && mkdir -p "$top/r/x/t2" "$top/r/b" &&
+		mount -t tmpfs kovrin "$top/r/x/t2" && mkdir "$top/r/x/t2/y" &&
+		mount --bind "$top/r" "$top/r/b"; }; then
+		echo "no tmpfs and bind mounts in the namespace"; exit 1
+	fi
+	ln -s ../../.. "$top/r/x/t2/y/top"
 	WINEPREFIX=$top/prefix
 	export WINEPREFIX
 fi
@@ -159,6 +184,51 @@ if [ "$mode" = emptied ]; then
 	if [ -e "$sandbox/a" ] || [ -e "$sandbox/b" ]; then
 		echo "a or b is still there"; failed=1
 	fi
+	rm -rf "$out" "$out.want" "${sandbox:?}"/*
+	exit "$failed"
+fi
+
+if [ "$mode" = mounts ]; then
+	echo "tmpfs roots and folders of one index: each walked once, no loop"
+	# Else the case shows nothing: the two roots, and x and y, must have
+	# one inode.
+	for pair in "r r/x/t2" "r/x r/x/t2/y"; do
+		# shellcheck disable=SC2086
+		set -- $pair
+		if [ "$(stat -c %i "$top/$1")" != "$(stat -c %i "$top/$2")" ]; then
+			echo "$1 and $2 differ in inode"; failed=1
+		fi
+	done
+	( cd "$top/r" && WINEPATH="Z:$(echo "$bin" | tr / '\\')" \
+		sh "$run" "$exe" probe mark ) >"$top/out" 2>/dev/null
+	status=$?
+	[ "$status" -eq 0 ] || { echo "status $status, not 0"; failed=1; }
+	[ ! -s "$top/out" ] || { echo "output:"; od -c "$top/out" | head; failed=1; }
+	for d in r r/x r/x/t2 r/x/t2/y; do
+		n=$(cat "$top/$d/visits" 2>/dev/null | wc -l)
+		[ "$n" -eq 1 ] || { echo "$d: marked $n times, not 1"; failed=1; }
+	done
+	wineserver -k 2>/dev/null
+	wineserver -w
+	umount "$top/r/b" "$top/r/x/t2" "$top/r" "$top"
+	rmdir "$top"
+	exit "$failed"
+fi
+
+if [ "$mode" = removed ]; then
+	echo "the start removed by the host while the command runs below it: stops"
+	rm -rf "${sandbox:?}"/*
+	mkdir -p "$sandbox/P/a" && : >"$sandbox/P/a/go"
+	out=$(mktemp "${TMPDIR:-/tmp}/kovrin-removed.XXXXXX")
+	( cd "$sandbox/P" && WINEPATH="Z:$(echo "$bin" | tr / '\\')" sh "$run" "$exe" \
+		"probe pwd & if exist go (start /unix /bin/rm -rf $sandbox/P & probe wait-gone W:\P\a)" ) \
+		>"$out" 2>/dev/null
+	status=$?
+	[ "$status" -eq 255 ] || { echo "status $status, not 255"; failed=1; }
+	printf 'W:\\P\r\nW:\\P\\a\r\n' >"$out.want"
+	printf "%s$failed_text\\r\\n" '_chdir("W:\P")' >>"$out.want"
+	cmp -s "$out" "$out.want" || { echo "output:"; od -c "$out" | head; failed=1; }
+	[ ! -e "$sandbox/P" ] || { echo "P is still there"; failed=1; }
 	rm -rf "$out" "$out.want" "${sandbox:?}"/*
 	exit "$failed"
 fi

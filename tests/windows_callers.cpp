@@ -136,17 +136,22 @@ TEST(kovrin_windows, runs_exactly_the_command_or_refuses_however_a_batch_file_qu
 // starts it from a line where ";", ",", "=" or "(" ended the name.  The
 // runtime's split, which the probe shows given the same line, takes a
 // piece of the path or the name with the command for the program name,
-// or, after blanks or a tab before the path, an empty name and the pieces
-// of the path for the first arguments: each is refused before anything
+// or, after a blank or a tab first, an empty name and every word for the
+// arguments, the path or a piece of it first (kovrin would run itself, or
+// a piece of its path, in every folder): each is refused before anything
 // runs.  So is a relative path that the caller found from its own working
 // directory, which is not kovrin's, "\\" or "/" between its names: the
 // file name it ends in, as Windows reads it (trailing dots, a stream's
-// colons, a last "\" and all), is all that tells.  A quoted path, one
-// without a blank, a path whose folders hold ";", ",", "=" or "(" but no
-// blank (a download folder's "kovrin(1)", as CreateProcess(NULL, ...) and
-// a runtime that quotes only blanks pass it), a renamed kovrin-1.0.exe
-// typed without ".exe", and any name with the application given still
-// run the command, which the probe, as COMSPEC, shows once in each folder.
+// colons, a last "\" and all), is all that tells.  And a full path in
+// slashes that names kovrin once its ".." is taken away, where the run
+// before a "(" in it is kovrin's own path made full (D/kovrin(/../kovrin):
+// cmd.exe would have run kovrin there, "(/../kovrin" among the arguments.
+// A quoted path, one without a blank, a path whose folders hold ";", ",",
+// "=" or "(" but no blank (a download folder's "kovrin(1)", as
+// CreateProcess(NULL, ...) and a runtime that quotes only blanks pass it),
+// a renamed kovrin-1.0.exe typed without ".exe", and any other name with
+// the application given still run the command, which the probe, as
+// COMSPEC, shows once in each folder.
 TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_split_amiss)
 {
 	fixture fx("a/");
@@ -193,6 +198,8 @@ TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_spli
 		{plain, plain + "=echo hi", "[{B}\\bin\\kovrin.exe=echo][hi]", refused},
 		{plain, plain + ";echo", "[{B}\\bin\\kovrin.exe;echo]", refused},
 		{plain, plain + "(echo hi", "[{B}\\bin\\kovrin.exe(echo][hi]", refused},
+		{plain, slashed_base + "/bin/kovrin(/../kovrin echo hi",
+		 "[" + slashed_base + "/bin/kovrin(/../kovrin][echo][hi]", refused},
 		{spaced, " " + spaced + " echo hi", "[][{B}\\e][y\\kovrin.exe][echo][hi]", refused},
 		{spaced, "\t " + spaced, "[][{B}\\e][y\\kovrin.exe]", refused},
 		{plain, " " + plain + ";echo hi", "[][{B}\\bin\\kovrin.exe;echo][hi]", refused},
@@ -209,7 +216,10 @@ TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_spli
 		{plain, plain + " echo hi", "[{B}\\bin\\kovrin.exe][echo][hi]", ran},
 		{plain, "foo echo hi", "[foo][echo][hi]", ran},
 		{spaced, "foo echo hi", "[foo][echo][hi]", ran},
-		{spaced, " echo hi", "[][echo][hi]", ran},
+		{spaced, " echo hi", "[][echo][hi]", refused},
+		{spaced, "\t echo hi", "[][echo][hi]", refused},
+		{spaced, " \"" + spaced + "\" cd", "[][{B}\\e y\\kovrin.exe][cd]", refused},
+		{plain, " kovrin cd", "[][kovrin][cd]", refused},
 		{download, download + " echo hi", "[{B}\\kovrin(1)\\kovrin.exe][echo][hi]", ran},
 		{comma, comma + " echo hi", "[{B}\\bin,x\\kovrin.exe][echo][hi]", ran},
 		{equals, equals + " echo hi", "[{B}\\eq=1\\kovrin.exe][echo][hi]", ran},
@@ -245,10 +255,11 @@ TEST(kovrin_windows, refuses_a_line_whose_unquoted_program_name_the_runtime_spli
 // bare name that PATH finds in such a folder (a renamed kovrin-1.0.exe
 // too, which cmd.exe finds by PATHEXT), relative paths, a short
 // (8.3) path, call, start, cmd /c, kovrin run by kovrin, the batch file's
-// own folder in quotes; and CreateProcessW with the application and the
-// arguments alone.  The probe, as COMSPEC, shows the command once in each
-// folder; kovrin run by kovrin goes through cmd.exe, and the inner one
-// runs cd in each folder at and below the outer one's.
+// own folder in quotes; and CreateProcessW with the application and a
+// line that names it by its full path in quotes.  The probe, as COMSPEC,
+// shows the command once in each folder; kovrin run by kovrin goes
+// through cmd.exe, and the inner one runs cd in each folder at and below
+// the outer one's.
 TEST(kovrin_windows, runs_the_command_as_typed_however_it_is_usually_started)
 {
 	fixture fx("a/");
@@ -288,8 +299,7 @@ TEST(kovrin_windows, runs_the_command_as_typed_however_it_is_usually_started)
 		{true, "kovrin-1.0 echo hi ..\\old\\kovrin-1.0.exe", false,
 		 with_line_ends(interpreter_ran("[echo][hi][..\\old\\kovrin-1.0.exe]") +
 				interpreter_ran("[echo][hi][..\\old\\kovrin-1.0.exe]"))},
-		{false, " echo hi", false, ran},
-		{false, "\t echo hi", false, ran},
+		{false, "\"" + (spaced / "kovrin.exe").string() + "\" echo hi", false, ran},
 	};
 	char system_folder[MAX_PATH];
 	ASSERT_GT(GetSystemDirectoryA(system_folder, MAX_PATH), 0u);
@@ -493,13 +503,13 @@ TEST(kovrin_windows, accepts_argv_only_as_the_exact_split_of_the_wide_line)
 		{0, L"k:\\e y\\kovrin.x echo", {"k:\\e", "y\\kovrin.x", "echo"}, false,
 		 L"k:\\e y\\kovrin.x.exe"},
 		// Blanks or tabs first: the runtime's program name is empty and
-		// every word is an argument, which a caller that gave the
-		// application and the arguments alone means; but where the
-		// words after the blanks would be refused as the line, the
-		// caller put them before the program's name.
-		{0, L" echo hi", {"", "echo", "hi"}, true},
-		{0, L"\t echo hi", {"", "echo", "hi"}, true},
-		{0, L" ", {""}, true},
+		// every word is an argument, the caller's name for the program
+		// among them, quoted or not.
+		{0, L" echo hi", {"", "echo", "hi"}, false},
+		{0, L"\t echo hi", {"", "echo", "hi"}, false},
+		{0, L" ", {""}, false},
+		{0, L" \"k:\\e y\\kovrin.exe\" cd", {"", "k:\\e y\\kovrin.exe", "cd"}, false},
+		{0, L" kovrin cd", {"", "kovrin", "cd"}, false},
 		{0, L" k:\\e y\\kovrin.exe echo hi", {"", "k:\\e", "y\\kovrin.exe", "echo", "hi"}, false},
 		{0, L"\t\tk:\\e y\\kovrin.exe", {"", "k:\\e", "y\\kovrin.exe"}, false},
 		{0, L"  e y\\KOVRIN echo", {"", "e", "y\\KOVRIN", "echo"}, false},

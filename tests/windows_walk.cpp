@@ -199,7 +199,9 @@ TEST(kovrin_windows, passes_over_a_folder_replaced_by_one_whose_name_differs_in_
 // that a twin differs from only in case (made on the host, as Windows
 // cannot), which Wine opens case-blind where the exact name is gone, so
 // that the twin would be walked again; by its short name, which proves
-// nothing of a folder that is gone.  Each folder has a folder "in".
+// nothing of a folder that is gone; and where another name begins with
+// its name, which is no folder of that name.  Each folder has a folder
+// "in".
 TEST(kovrin_windows, passes_over_a_folder_removed_since_the_listing_however_it_is_entered)
 {
 	static const struct {
@@ -215,6 +217,7 @@ TEST(kovrin_windows, passes_over_a_folder_removed_since_the_listing_however_it_i
 		 "nul.longer"},
 		{"by its short name: a name the code page lacks", NOT_UTF8,
 		 {"a", "한글", "z"}, "한글"},
+		{"a name a later one begins with", 0, {"0", "a", "ab"}, "a"},
 	};
 	for (const auto &c : cases) {
 		if (!row_applies(c.code_page))

@@ -125,8 +125,9 @@ bool arguments_match(const wchar_t *line, const wchar_t *module, int argc,
 // moves where the arguments begin.  So argv must be, one by one, the
 // exact forms of the arguments the wide form splits into.  The program
 // name is never used, so it may hold any character; only a name whose end
-// is in doubt is refused: by a quote, by cmd.exe's separators, or because
-// the runtime split kovrin's own unquoted path, blanks before it or not.
+// is in doubt is refused: by a quote, by cmd.exe's separators, because
+// the runtime split kovrin's own unquoted path, or because it is empty,
+// the line beginning with a blank or a tab.
 // GetModuleFileNameW fails or cuts the path short only in a process in
 // trouble; the path is then unknown, and every unquoted name followed by
 // more is in doubt.

@@ -116,6 +116,11 @@ int cwd_change(const char *path)
 	return _chdir(path) == 0 ? 0 : -1;
 }
 
+// Entering a listed folder (cwd_enter) goes in steps: enter it by the
+// name the listing gave; prove that what was entered is the entry listed;
+// where that fails, look again in the listing of the folder above; and
+// where that fails too, go back up.  Wine's ways bite at each.
+
 // What the listing of a folder holds now under an entry's own name.
 enum listed_now {
 	NOT_LISTED, // no folder by that name: a command removed it, renamed
@@ -151,11 +156,43 @@ static listed_now look_up(const wchar_t *dir, const list_entry *entry,
 		       : UNREAD;
 }
 
-// Whether entry, whose record the listing of dir now gives as found, is
-// the folder whose identity is id.  A junction or a link has a record of
-// its own on Windows, so its name is followed, by a path that Windows
-// takes as it stands; Wine gives a host link the record of the folder it
-// leads to.
+// Step one: the name did not enter.  Windows gives the same error for a
+// name that is not there as for one it reads as another (a trailing dot
+// dropped, a device), and a path over the limit cwd_change refuses before
+// Windows is asked: only the listing above, read for the entry's own
+// name, tells a folder that is gone from one that is barred.
+static enter_step not_entered(const wchar_t *above, const list_entry *entry)
+{
+	listed_record found;
+
+	return look_up(above, entry, &found) == NOT_LISTED ? ENTRY_GONE
+							   : ENTER_FAILED;
+}
+
+// Step two: whether the working directory, just entered and its identity
+// read into *mark, is the entry listed, by the file index the listing gave
+// beside the name, which costs one handle on it.  Where the name is gone,
+// Wine enters another that differs from it in case alone, or a FIFO or a
+// device put in its place (which gives no identity of a folder), from
+// which it would start the interpreter in the Windows folder.  Where the
+// file system gives no index (some network drives), a folder entered by
+// its own name is all that can be proved, as on Windows no two names
+// there differ in case alone; one entered by a short name, which need not
+// be unique, is proved by nothing.
+static bool is_listed_entry(const folder_mark *mark, bool is_folder,
+			    const list_entry *entry)
+{
+	return is_folder && mark->id.index == entry->identity.index &&
+	       (mark->id.index != 0 || !entry->identity.aliased);
+}
+
+// Step three: whether entry, whose record the listing of dir now gives
+// as found, is the folder whose identity is id: a command may have put
+// another folder by the same name in its place, and the tree as it is now
+// is walked.  A junction or a link has a record of its own on Windows, so
+// its name is followed, by a path that Windows takes as it stands; Wine
+// gives a host link the record of the folder it leads to, and a mount
+// point a record with no index.
 static bool leads_to(const wchar_t *dir, const list_entry *entry,
 		     const listed_record *found, const folder_id *id)
 {
@@ -179,22 +216,22 @@ static bool leads_to(const wchar_t *dir, const list_entry *entry,
 	       there.volume == id->volume && there.index == id->index;
 }
 
-// Windows gives the same error for a name that is not there as for one
-// it reads as another (a trailing dot dropped, a device), and a path over
-// the limit cwd_change refuses before Windows is asked; and where a name
-// is gone, Wine enters another that differs from it in case alone, or a
-// FIFO or a device put in its place, from which it would start the
-// interpreter in the Windows folder.  So the folder entered is proved the
-// entry listed, a folder by its file index, which costs one handle on it;
-// only where that fails is the listing of the folder it was listed in
-// read again, for the entry's own name, never the short name the walk may
-// have used.  Where the file system gives no index (some network drives),
-// a folder entered by its own name is all that can be proved, as on
-// Windows no two names there differ in case alone; one entered by a short
-// name, which need not be unique, is proved by nothing, and not entered.
-// There is no hold (see cwd_mark): the folder above is the working
-// directory, and nothing of here is needed.  The identity read for the
-// proof is the entered folder's mark.
+// Step four: back up to the folder above, where the entry was listed,
+// with what the listing said of it now.
+static enter_step go_back(const wchar_t *above, listed_now now,
+			  folder_mark *mark)
+{
+	mark->known = false;
+	if (!SetCurrentDirectoryW(above))
+		return ENTER_FAILED;
+	return now == NOT_LISTED ? ENTRY_GONE : ENTER_FAILED;
+}
+
+// The entry is entered by its name, the listing's own or the short name
+// (entry_name chose), and proved by the listing's record, never by the
+// name: the folder's identity read for the proof is its mark.  There is
+// no hold (see cwd_mark): the folder above is the working directory, and
+// nothing of here is needed.
 enter_step cwd_enter(const list_entry *entry, const mark_chain *here,
 		     folder_mark *mark)
 {
@@ -210,25 +247,17 @@ enter_step cwd_enter(const list_entry *entry, const mark_chain *here,
 	if (n == 0 || n >= PATH_BUFFER)
 		return ENTER_FAILED;
 	if (cwd_change(entry->name) != 0)
-		return look_up(above, entry, &found) == NOT_LISTED
-			       ? ENTRY_GONE
-			       : ENTER_FAILED;
+		return not_entered(above, entry);
 	mark->known = identity_of(open_folder(L".", FILE_READ_ATTRIBUTES),
 				  &mark->id, &is_folder) &&
 		      is_folder;
-	if (is_folder && mark->id.index == entry->identity.index &&
-	    (mark->id.index != 0 || !entry->identity.aliased))
+	if (is_listed_entry(mark, is_folder, entry))
 		return ENTERED;
-	// A command put another folder by the same name in its place: the
-	// tree as it is now is walked.
 	now = look_up(above, entry, &found);
 	if (now == LISTED && is_folder &&
 	    leads_to(above, entry, &found, &mark->id))
 		return ENTERED;
-	mark->known = false;
-	if (!SetCurrentDirectoryW(above))
-		return ENTER_FAILED;
-	return now == NOT_LISTED ? ENTRY_GONE : ENTER_FAILED;
+	return go_back(above, now, mark);
 }
 
 // No handle is held: SetCurrentDirectory takes only a path.  Windows keeps
@@ -255,8 +284,46 @@ void cwd_release(folder_mark *mark)
 	(void)mark;
 }
 
+// Whether the working directory is the very folder at path, a drive path,
+// as the system itself tells one file from another: while a handle on the
+// one keeps others from writing, the other cannot be opened for writing
+// where it is the same file, however it is reached, and can where it is
+// not.  Where the other cannot be opened for any other reason (no right
+// to write there, a medium that takes no writing) the identity that
+// matched must do.  Nothing is written: the handles only ask.
+static bool cwd_is_folder_at(const char *path)
+{
+	wchar_t wide[PATH_BUFFER];
+	HANDLE lock, probe;
+
+	if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, wide,
+				PATH_BUFFER) == 0)
+		return true;
+	// Shared for reading as every handle the walk and the system hold
+	// on the working directory asks; not for writing, which none asks.
+	lock = CreateFileW(L".", FILE_LIST_DIRECTORY,
+			   FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+			   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+	if (lock == INVALID_HANDLE_VALUE)
+		return true;
+	// Writing as making a subfolder, which the system counts as writing
+	// and a user may most widely (in a system drive's root too).
+	probe = open_folder(wide, FILE_ADD_SUBDIRECTORY);
+	CloseHandle(lock);
+	if (probe == INVALID_HANDLE_VALUE)
+		return true;
+	CloseHandle(probe);
+	return false;
+}
+
 // A junction, a link to a folder or a mount of a volume in a folder leads
-// to the folder itself, whose identity it shows.
+// to the folder itself, whose identity it shows.  But two folders may
+// show one identity: Wine gives every volume that is no drive of its own
+// (each tmpfs among them) the serial number 0 and each root the same
+// index, a cloned volume has the serial of the one it was cloned from,
+// and a 64-bit index need not be unique on ReFS.  So a match is only a
+// folder that may be the one on the way down, and the system is asked
+// whether it is.  The walk asks this of the folder it stands in.
 bool mark_on_chain(const folder_mark *mark, const mark_chain *chain)
 {
 	if (!mark->known)
@@ -264,7 +331,8 @@ bool mark_on_chain(const folder_mark *mark, const mark_chain *chain)
 	for (; chain != nullptr; chain = chain->up)
 		if (chain->mark->known &&
 		    chain->mark->id.volume == mark->id.volume &&
-		    chain->mark->id.index == mark->id.index)
+		    chain->mark->id.index == mark->id.index &&
+		    cwd_is_folder_at(chain->path))
 			return true;
 	return false;
 }

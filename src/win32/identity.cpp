@@ -1,11 +1,11 @@
 // What a folder is, whatever name reaches it: a handle on it, its identity
 // in the file system, and its record in the listing of the folder that
-// holds it.  The working directory's calls (folders.cpp) and the walk's
-// listing (listing.cpp) both read them; this file reads neither.
+// holds it, read here alone.  The working directory's calls (folders.cpp)
+// and the walk's listing (listing.cpp) both read them; this file reads
+// neither.
 
 #include <windows.h>
 
-#include <cstring>
 #include <cwchar>
 
 #include "layer.h"
@@ -40,30 +40,44 @@ bool identity_of(HANDLE h, folder_id *id, bool *is_folder)
 	return id->index != 0;
 }
 
+// The lengths are in bytes; a short name longer than its room, which no
+// system gives, is none.
+const char *record_at(const char *at, listed_record *record)
+{
+	const FILE_ID_BOTH_DIR_INFO *e =
+		reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(at);
+	size_t short_room = sizeof e->ShortName / sizeof e->ShortName[0];
+
+	record->name = e->FileName;
+	record->units = e->FileNameLength / sizeof(wchar_t);
+	record->short_name = e->ShortName;
+	record->short_units = e->ShortNameLength / sizeof(wchar_t);
+	if (record->short_units > short_room)
+		record->short_units = 0;
+	record->attributes = e->FileAttributes;
+	record->index = (unsigned long long)e->FileId.QuadPart;
+	return e->NextEntryOffset != 0 ? at + e->NextEntryOffset : nullptr;
+}
+
 int listing_read(HANDLE dir, bool first, const wchar_t *name,
 		 listed_record *found)
 {
 	// Read once per look-up, never while another is under way; long
 	// words keep the records aligned.
 	static unsigned long long records[LISTING_BUFFER / sizeof(unsigned long long)];
-	size_t bytes = wcslen(name) * sizeof(wchar_t);
+	size_t units = wcslen(name);
 	const char *at = reinterpret_cast<const char *>(records);
-	const FILE_ID_BOTH_DIR_INFO *e;
 
 	if (!GetFileInformationByHandleEx(dir,
 					  first ? FileIdBothDirectoryRestartInfo
 						: FileIdBothDirectoryInfo,
 					  records, sizeof records))
 		return -1;
-	do {
-		e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(at);
-		if (e->FileNameLength == bytes &&
-		    memcmp(e->FileName, name, bytes) == 0) {
-			found->attributes = e->FileAttributes;
-			found->index = (unsigned long long)e->FileId.QuadPart;
+	while (at != nullptr) {
+		at = record_at(at, found);
+		if (found->units == units &&
+		    wmemcmp(found->name, name, units) == 0)
 			return 1;
-		}
-		at += e->NextEntryOffset;
-	} while (e->NextEntryOffset != 0);
+	}
 	return 0;
 }

@@ -24,11 +24,22 @@ bool identity_of(HANDLE h, folder_id *id, bool *is_folder);
 // by its exact name: some hundreds of entries, the longest names included.
 enum { LISTING_BUFFER = 64 * 1024 };
 
-// What a folder's listing holds of one entry.
+// What a folder's listing holds of one entry: a record that the system
+// gives (FILE_ID_BOTH_DIR_INFO) as record_at reads it, for the walk's
+// listing and for a look-up alike.  The names are not terminated and
+// point into the records read.
 struct listed_record {
+	const wchar_t *name;
+	size_t units;
+	const wchar_t *short_name; // none where short_units is 0
+	size_t short_units;
 	DWORD attributes;
 	unsigned long long index; // the file index, 0 where there is none
 };
+
+// Reads the record at at, among those one read of a listing gave, into
+// *record.  Returns where the next one is, null after the last.
+const char *record_at(const char *at, listed_record *record);
 
 // One read of at most LISTING_BUFFER bytes of the listing of dir, the
 // first from its start, looking for the entry whose name is exactly name,
@@ -78,11 +89,9 @@ enum { LONG_PATH = 32768 };
 // module (kovrin's full path, or null where it is unknown) from a working
 // directory of its own; *end is then where the arguments begin.  A line
 // that begins with a blank or a tab has an empty program name to the
-// runtime, and the words after it are all arguments: so a caller that gave
-// the application and a line of arguments alone starts it (" echo hi").
-// But a caller may have put blanks before the program's name as well, and
-// what follows them is then read by the rules of a name, and refused
-// where they refuse it.
+// runtime, and the words after it are all arguments, among them whatever
+// the caller wrote as the program's name: refused, since what runs would
+// not be what the caller meant, whichever it meant.
 bool clear_program_name(const wchar_t *line, const wchar_t **end,
 			const wchar_t *module);
 

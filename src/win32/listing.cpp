@@ -35,25 +35,28 @@ struct listing {
 static listing LISTINGS[OPEN_LISTINGS];
 static int listings_open;
 
-static void copy_entry(const FILE_ID_BOTH_DIR_INFO *e, list_entry *entry)
+// The longest short name record_at gives, the room a record has for it,
+// and its terminator.
+enum {
+	SHORT_NAME_ROOM = sizeof FILE_ID_BOTH_DIR_INFO::ShortName / sizeof(WCHAR) + 1
+};
+
+static void copy_entry(const listed_record *record, list_entry *entry)
 {
-	wchar_t short_name[sizeof e->ShortName / sizeof e->ShortName[0] + 1];
-	size_t units = e->FileNameLength / sizeof(wchar_t);
-	size_t short_units = e->ShortNameLength / sizeof(wchar_t);
+	wchar_t short_name[SHORT_NAME_ROOM];
+	size_t units = record->units;
 	// No file system here gives a longer name; one that did would be
 	// cut, and so shown, never entered.
 	bool whole = units < PATH_BUFFER;
 
 	if (!whole)
 		units = PATH_BUFFER - 1;
-	wmemcpy(entry->identity.name, e->FileName, units);
+	wmemcpy(entry->identity.name, record->name, units);
 	entry->identity.name[units] = L'\0';
-	if (short_units >= sizeof short_name / sizeof short_name[0])
-		short_units = 0;
-	wmemcpy(short_name, e->ShortName, short_units);
-	short_name[short_units] = L'\0';
-	entry->is_folder = (e->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-	entry->identity.index = (unsigned long long)e->FileId.QuadPart;
+	wmemcpy(short_name, record->short_name, record->short_units);
+	short_name[record->short_units] = L'\0';
+	entry->is_folder = (record->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+	entry->identity.index = record->index;
 	entry_name(entry->identity.name, short_name, entry);
 	if (!whole) {
 		entry->reachable = false;
@@ -81,7 +84,7 @@ static list_step read_records(listing *l, bool first)
 // Gives the next entry of l, reading on where its records are all given.
 static list_step step_on(listing *l, list_entry *entry)
 {
-	const FILE_ID_BOTH_DIR_INFO *e;
+	listed_record record;
 
 	if (l->next == nullptr) {
 		list_step step = read_records(l, false);
@@ -89,9 +92,8 @@ static list_step step_on(listing *l, list_entry *entry)
 		if (step != STEP_ENTRY)
 			return step;
 	}
-	e = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO *>(l->next);
-	l->next = e->NextEntryOffset != 0 ? l->next + e->NextEntryOffset : nullptr;
-	copy_entry(e, entry);
+	l->next = record_at(l->next, &record);
+	copy_entry(&record, entry);
 	return STEP_ENTRY;
 }
 

@@ -3,10 +3,11 @@
 #ifndef KOVRIN_PLATFORM_TYPES_H
 #define KOVRIN_PLATFORM_TYPES_H
 
-// A folder's identity: the volume's serial number and the file index,
-// which no other file of the volume has while the folder exists.  An
-// index of zero is none: some file systems (network drives among them)
-// give every file that one.
+// A folder's identity: the volume's serial number and the file index.
+// Two folders may share one (Wine's volumes that are no drive, cloned
+// volumes, ReFS), so where it matches, the layer asks the system whether
+// the two are one (folders.cpp).  An index of zero is none: some file
+// systems (network drives among them) give every file that one.
 struct folder_id {
 	unsigned long volume;
 	unsigned long long index;

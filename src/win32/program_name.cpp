@@ -191,15 +191,12 @@ static bool whole_program_name(const wchar_t *line, const wchar_t *end,
 bool clear_program_name(const wchar_t *line, const wchar_t **end,
 			const wchar_t *module)
 {
-	const wchar_t *name = line;
-
-	while (*name == L' ' || *name == L'\t')
-		name++;
-	*end = after_program_name(name);
-	if (*end == nullptr ||
-	    (*name != L'"' && !whole_program_name(name, *end, module)))
+	// The runtime reads an empty program name before a first blank or
+	// tab, and every word after it as an argument: kovrin's own path,
+	// where the caller wrote it there, would become the command.
+	if (*line == L' ' || *line == L'\t')
 		return false;
-	if (name != line)
-		*end = line;
-	return true;
+	*end = after_program_name(line);
+	return *end != nullptr &&
+	       (*line == L'"' || whole_program_name(line, *end, module));
 }

@@ -29,6 +29,10 @@ static int start_and_wait(const wchar_t *program, const wchar_t *wide)
 	si.cb = sizeof si;
 	// Handles inherited, no window, no console of its own: the command
 	// reads and writes where kovrin does, and ends with it on Ctrl-C.
+	// The interpreter starts in the working directory, proved just
+	// before; Windows keeps it from being removed in between, but under
+	// Wine a host process may remove or replace it, and Wine then starts
+	// the interpreter in the Windows folder with nothing to tell.
 	if (!CreateProcessW(program, line, nullptr, nullptr, TRUE, 0, nullptr,
 			    nullptr, &si, &pi))
 		return -1;
