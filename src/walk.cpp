@@ -166,8 +166,9 @@ static int walk_listed(const level *lv, const list_entry *entry,
 		// tree, or removed it: the level above goes on.
 		return LEVEL_OVER;
 	case NOT_PROVEN:
-		// Nothing runs where the tree cannot be proven to be.
-		say(LINE_CHDIR, entry->name);
+		// Nothing runs where the tree cannot be proven to be; the
+		// line names the folder whose place is unknown.
+		say(LINE_CHDIR, lv->path);
 		return -1;
 	}
 	if (!entry->reachable) {

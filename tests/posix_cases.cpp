@@ -471,8 +471,9 @@ static void give_to_unprivileged(const fs::path &base)
 // A look-up the proof needs that is refused is no proof: a command moves
 // the start's first folder out of the tree and takes the right to search
 // the start away, and the walk stops before the next folder it would
-// enter there, with the line that names it, whether the command ran in
-// the folder above it or below a folder beside it, on the way back.
+// enter there, with the line that names the folder it stands in, whose
+// place it cannot prove, whether the command ran in the folder above it
+// or below a folder beside it, on the way back.
 TEST(kovrin_posix, stops_where_the_start_can_no_longer_be_searched_to_prove_a_folder)
 {
 	static const struct {
@@ -496,7 +497,6 @@ TEST(kovrin_posix, stops_where_the_start_can_no_longer_be_searched_to_prove_a_fo
 		fs::path from = run.from_below
 					? b / in_b[0] / listed_folders((b / in_b[0]).string())[0]
 					: b;
-		std::string refused = in_b[run.from_below ? 1 : 0];
 		std::ofstream(from / "lock-me") << "x\n";
 		std::vector<fs::path> order = walk_order(fx.root), ran;
 		auto last = std::find(order.begin(), order.end(), from);
@@ -512,7 +512,7 @@ TEST(kovrin_posix, stops_where_the_start_can_no_longer_be_searched_to_prove_a_fo
 			 " && chmod 000 " + fx.root.string() + "; fi"},
 			fx.root.string(), opt);
 
-		EXPECT_EQ(r.out, cwd_lines(ran) + chdir_error(refused));
+		EXPECT_EQ(r.out, cwd_lines(ran) + chdir_error(b.string()));
 		EXPECT_EQ(r.status, 255);
 		EXPECT_TRUE(fs::is_directory(fx.base / "out/A")) << "nothing was moved";
 	}
