@@ -4,10 +4,12 @@
 
 #include <sys/wait.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform.h"
 #include "start.h"
@@ -16,7 +18,7 @@
 static sigset_t started_mask;
 
 // SIGINT and SIGQUIT where kovrin takes them (not inherited ignored): set
-// to their defaults in the shell, held back while it starts.
+// to their defaults in the shell.
 static sigset_t interrupts;
 
 // The shell that runs now, 0 while none does: what the interrupt handler
@@ -40,21 +42,133 @@ static volatile sig_atomic_t running_shell;
 	_exit(128 + sig);
 }
 
+// The most digits a process number has; what is read of a process's
+// files in /proc, which holds what is asked of them.
+enum { PID_DIGITS = 20, PROC_READ = 4096 };
+
+// Linux's flag of a process that has begun to end (PF_EXITING): a signal
+// sent to it from then on is dropped.
+static const unsigned long ENDING_FLAG = 0x4;
+
+// Reads the start of /proc/<pid>/<file> into buf, as a string.  Returns
+// false where it cannot be read: no /proc, or another system's.
+// Async-signal-safe, as all below: open, read and close only.
+static bool read_proc(pid_t pid, const char *file, char *buf, size_t size)
+{
+	static const char head[] = "/proc/";
+	char path[sizeof head + PID_DIGITS + PATH_BUFFER], digits[PID_DIGITS];
+	size_t n = 0, d = 0;
+	ssize_t got;
+	int fd;
+
+	for (unsigned long v = (unsigned long)pid; v > 0 && d < PID_DIGITS; v /= 10)
+		digits[d++] = (char)('0' + v % 10);
+	for (const char *p = head; *p != '\0'; p++)
+		path[n++] = *p;
+	while (d > 0)
+		path[n++] = digits[--d];
+	path[n++] = '/';
+	for (const char *p = file; *p != '\0' && n + 1 < sizeof path; p++)
+		path[n++] = *p;
+	path[n] = '\0';
+	fd = open(path, O_RDONLY | O_CLOEXEC);
+	if (fd < 0)
+		return false;
+	got = read(fd, buf, size - 1);
+	(void)close(fd);
+	if (got <= 0)
+		return false;
+	buf[got] = '\0';
+	return true;
+}
+
+// The number in base (10 or 16) at text.
+static unsigned long long number_at(const char *text, unsigned base)
+{
+	unsigned long long v = 0;
+
+	for (;; text++) {
+		unsigned digit;
+
+		if (*text >= '0' && *text <= '9')
+			digit = (unsigned)(*text - '0');
+		else if (base == 16 && *text >= 'a' && *text <= 'f')
+			digit = (unsigned)(*text - 'a' + 10);
+		else
+			return v;
+		v = v * base + digit;
+	}
+}
+
+// The signal mask of the line key ("ShdPnd:") of a status file, 0 where
+// it has none.
+static unsigned long long mask_of(const char *status, const char *key)
+{
+	const char *at = strstr(status, key);
+
+	if (at == nullptr)
+		return 0;
+	at += strlen(key);
+	while (*at == '\t' || *at == ' ')
+		at++;
+	return number_at(at, 16);
+}
+
+// Whether the process pid has begun to end, which Linux shows in the
+// flags of /proc/<pid>/stat, the ninth field.  The name, the second, is
+// in parentheses and may hold any byte but a zero: the fields after it
+// begin after its last ')'.
+static bool is_ending(pid_t pid)
+{
+	char stat[PROC_READ];
+	const char *at;
+
+	if (!read_proc(pid, "stat", stat, sizeof stat))
+		return false;
+	at = strrchr(stat, ')');
+	for (int field = 2; at != nullptr && field < 9; field++)
+		at = strchr(at + 1, ' ');
+	return at != nullptr && (number_at(at + 1, 10) & ENDING_FLAG) != 0;
+}
+
+// Whether sig waits, not yet taken, in the process pid, which does not
+// catch it: at its default, it ends the process when taken, and is lost
+// where the process ends first, having called exit in the same instant.
+static bool waits_uncaught(pid_t pid, int sig)
+{
+	char status[PROC_READ];
+	unsigned long long bit = 1ULL << (sig - 1);
+
+	if (!read_proc(pid, "status", status, sizeof status))
+		return false;
+	return ((mask_of(status, "SigPnd:") | mask_of(status, "ShdPnd:")) & bit) != 0 &&
+	       (mask_of(status, "SigCgt:") & bit) == 0;
+}
+
+// Whether the shell pid is there to take sig, sent to the whole job: it
+// has not ended (then it is reaped here; its status is no longer needed),
+// nor begun to, and takes sig as it takes signals of its own: by a handler
+// of its own, or at once.  Where it is to end by sig, kovrin ends now.
+static bool takes_signal(pid_t pid, int sig)
+{
+	int status;
+
+	return pid > 0 && waitpid(pid, &status, WNOHANG) == 0 &&
+	       !is_ending(pid) && !waits_uncaught(pid, sig);
+}
+
 // A Ctrl-C, or the quit key, while a shell runs is the shell's: it has it
 // too (the terminal sends it to the whole group), and kovrin ends by it
 // after the shell where the shell ended by it, and goes on where the
 // command caught it for its own use.  At any other moment (listing,
-// entering, starting a shell, or once the shell has ended, before it is
-// reaped even) no one else takes it, and it ends the walk at once: no
-// interrupt is lost between two commands.  A shell that has ended but is
-// not yet reaped is reaped here; its status is no longer needed.
+// entering, starting a shell, or once the shell has begun to end, before
+// it is reaped even) no one else takes it, and it ends the walk at once:
+// no interrupt is lost between two commands.
 extern "C" void on_interrupt(int sig)
 {
 	int saved = errno;
-	pid_t shell = running_shell;
-	int status;
 
-	if (shell > 0 && waitpid(shell, &status, WNOHANG) == 0) {
+	if (takes_signal(running_shell, sig)) {
 		errno = saved;
 		return;
 	}
@@ -105,11 +219,13 @@ void signals_take()
 	(void)sigprocmask(SIG_BLOCK, &broken_pipe, nullptr);
 }
 
-// Starts cmdline with "/bin/sh -c" and waits for it.  The interrupts are
-// held back while it starts, in kovrin and in the starting shell, which
-// sets them to their defaults and takes the mask kovrin was started with
-// just before its exec: an interrupt in that instant then reaches the
-// shell, which ends by it, and kovrin after it.  system() reports a shell
+// Starts cmdline with "/bin/sh -c" and waits for it.  Nothing is held
+// back while the shell starts: an interrupt before the start ends kovrin
+// there, and one while it starts reaches the starting shell too, which
+// ends by it (kovrin's handler, until the shell sets its signals, ends
+// it as it would end kovrin), and kovrin with it.  Linux makes sure that
+// a signal sent to the job while a process is made reaches the new one
+// too, or the making starts again after it.  system() reports a shell
 // that could not be started as a shell that ended with 127, as for a
 // command it could not find; this tells the two apart.  Returns 0, with
 // the wait status in *status where it could be had (a shell that started
@@ -120,16 +236,11 @@ static int run_shell(const char *cmdline, int *status)
 	// execve takes the arguments as not const; it only reads them.
 	char *const argv[] = {sh, dash_c, end_of_options,
 			      const_cast<char *>(cmdline), nullptr};
-	sigset_t walk_mask;
-	pid_t pid;
+	pid_t pid = start_shell(argv, &started_mask, &interrupts);
 
-	(void)sigprocmask(SIG_BLOCK, &interrupts, &walk_mask);
-	pid = start_shell(argv, &started_mask, &interrupts);
-	if (pid > 0)
-		running_shell = pid;
-	(void)sigprocmask(SIG_SETMASK, &walk_mask, nullptr);
 	if (pid <= 0)
 		return -1;
+	running_shell = pid;
 	// The shell started: whatever waitpid says, the command ran.
 	while (waitpid(pid, status, 0) == -1 && errno == EINTR)
 		;

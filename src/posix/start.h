@@ -9,8 +9,7 @@
 
 // Starts /bin/sh with argv in the working directory, with the signal mask
 // mask and the signals of defaults at their default action, and with the
-// environment kovrin has.  The caller holds back the signals of defaults
-// while it starts.  Returns the shell's process, or -1 where no shell
+// environment kovrin has.  Returns the shell's process, or -1 where no shell
 // could be started (no process left to the user, no /bin/sh to run).
 pid_t start_shell(char *const argv[], const sigset_t *mask,
 		  const sigset_t *defaults);

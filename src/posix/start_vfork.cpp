@@ -16,9 +16,9 @@ extern char **environ;
 // kovrin's memory, and kovrin runs again only once it has.
 static volatile sig_atomic_t exec_failed;
 
-// The child's side.  The signals of defaults are held back and have
-// kovrin's handler until the mask changes last of all: one that comes
-// before is held for the shell, which then ends by it.
+// The child's side.  Until the signals of defaults are at their default
+// action, one of them that comes runs kovrin's handler here, which finds
+// no shell running and ends the child by it, as the shell would end.
 [[noreturn]] static void become_shell(char *const argv[], const sigset_t *mask,
 				      const sigset_t *defaults)
 {

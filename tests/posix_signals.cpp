@@ -1,0 +1,255 @@
+// The signals on POSIX: the interrupt from the terminal at any moment of a
+// walk, kovrin's own lines to a pipe whose reader is gone, and what the
+// commands start with.  Each case starts the program itself, as a shell
+// or a terminal would, with the signals and the mask the case gives it.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "harness.h"
+
+namespace {
+
+using args_t = std::vector<std::string>;
+
+// How a case starts the program.
+struct start_as {
+	std::vector<int> ignored;  // signals it starts ignoring
+	std::vector<int> blocked;  // signals it starts with held back
+	bool reader_gone = false;  // standard output a pipe nobody reads
+	bool own_group = false;    // a process group of its own, as a job
+};
+
+struct outcome {
+	int status = -1; // exit status, -1 where a signal ended it
+	int signal = 0;  // the signal that ended it
+	std::string out, err;
+};
+
+// The child's side: the signals as the case says, SIGPIPE at its default
+// unless ignored, then the program.  Only calls that are safe after fork.
+[[noreturn]] void become(const args_t &argv, const std::string &cwd,
+			 const start_as &how, int out, int err)
+{
+	std::vector<char *> a;
+	sigset_t mask;
+
+	for (const std::string &s : argv)
+		a.push_back(const_cast<char *>(s.c_str()));
+	a.push_back(nullptr);
+	if (how.own_group)
+		(void)setpgid(0, 0);
+	(void)signal(SIGPIPE, SIG_DFL);
+	for (int sig : how.ignored)
+		(void)signal(sig, SIG_IGN);
+	sigemptyset(&mask);
+	for (int sig : how.blocked)
+		sigaddset(&mask, sig);
+	(void)sigprocmask(SIG_SETMASK, &mask, nullptr);
+	if (dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(cwd.c_str()) != 0)
+		_exit(126);
+	execv(a[0], a.data());
+	_exit(127);
+}
+
+void read_all(int fd, std::string *to)
+{
+	char buf[4096];
+	ssize_t n;
+
+	while ((n = read(fd, buf, sizeof buf)) != 0) {
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0)
+			break;
+		to->append(buf, (size_t)n);
+	}
+}
+
+void reap(pid_t pid, outcome *o)
+{
+	int st;
+
+	while (waitpid(pid, &st, 0) < 0 && errno == EINTR)
+		;
+	if (WIFEXITED(st))
+		o->status = WEXITSTATUS(st);
+	else if (WIFSIGNALED(st))
+		o->signal = WTERMSIG(st);
+}
+
+// Runs argv in cwd and waits for it; standard output and error each on a
+// pipe of their own.
+outcome run_as(const args_t &argv, const std::string &cwd,
+	       const start_as &how)
+{
+	outcome o;
+	int out[2], err[2];
+
+	if (pipe(out) != 0 || pipe(err) != 0)
+		return o;
+	if (how.reader_gone)
+		close(out[0]);
+	pid_t pid = fork();
+	if (pid == 0)
+		become(argv, cwd, how, out[1], err[1]);
+	close(out[1]);
+	close(err[1]);
+	if (!how.reader_gone) {
+		read_all(out[0], &o.out);
+		close(out[0]);
+	}
+	read_all(err[0], &o.err);
+	close(err[0]);
+	reap(pid, &o);
+	return o;
+}
+
+std::string kovrin() { return kovrin_program(); }
+
+} // namespace
+
+// A line kovrin cannot write whole is no success, and a pipe whose reader
+// is gone is no exception: the banner, the usage and a line of a walk
+// that fails end with -1 (255), not by SIGPIPE, and say nothing
+// elsewhere either.  With SIGPIPE ignored by the parent it is the same.
+TEST(kovrin_posix, ends_with_255_and_no_other_line_when_its_own_line_goes_to_a_closed_pipe)
+{
+	static const struct {
+		const char *what;
+		args_t args;
+		std::vector<int> ignored;
+	} runs[] = {
+		{"the banner and the usage", {}, {}},
+		{"the version", {"--version"}, {}},
+		{"a command line too long", {std::string(300, 'x')}, {}},
+		{"the usage, SIGPIPE ignored", {"--help"}, {SIGPIPE}},
+	};
+	for (const auto &run : runs) {
+		SCOPED_TRACE(run.what);
+		fixture fx("a/");
+		args_t argv = {kovrin()};
+		argv.insert(argv.end(), run.args.begin(), run.args.end());
+		start_as how;
+		how.reader_gone = true;
+		how.ignored = run.ignored;
+
+		outcome o = run_as(argv, fx.root.string(), how);
+
+		EXPECT_EQ(o.signal, 0) << strsignal(o.signal);
+		EXPECT_EQ(o.status, 255);
+		EXPECT_EQ(o.err, "");
+	}
+}
+
+// Every command starts with the signals as kovrin was started with them:
+// the same mask, the same ignored signals (SIGPIPE among them: a command
+// in a pipeline must still end by it), nothing of kovrin's own.  What the
+// kernel shows of a command started by kovrin is what it shows of the
+// same command started directly.
+TEST(kovrin_posix, starts_every_command_with_the_signals_it_was_started_with)
+{
+	static const struct {
+		const char *what;
+		std::vector<int> ignored, blocked;
+	} runs[] = {
+		{"none set", {}, {}},
+		{"SIGINT, SIGQUIT and SIGPIPE ignored", {SIGINT, SIGQUIT, SIGPIPE}, {}},
+		{"SIGPIPE ignored", {SIGPIPE}, {}},
+		{"SIGINT and SIGPIPE held back", {}, {SIGINT, SIGPIPE}},
+		{"SIGQUIT held back, SIGINT ignored", {SIGINT}, {SIGQUIT}},
+	};
+	const std::string show = "grep -E '^Sig(Blk|Ign)' /proc/self/status";
+	for (const auto &run : runs) {
+		SCOPED_TRACE(run.what);
+		fixture fx("a/ a/b/");
+		start_as how;
+		how.ignored = run.ignored;
+		how.blocked = run.blocked;
+		outcome alone = run_as({"/bin/sh", "-c", show}, fx.root.string(), how);
+		std::string each;
+		for (size_t i = 0; i < walk_order(fx.root).size(); i++)
+			each += alone.out;
+
+		outcome o = run_as({kovrin(), show}, fx.root.string(), how);
+
+		ASSERT_NE(alone.out.find("SigIgn"), std::string::npos) << alone.err;
+		EXPECT_EQ(o.out, each);
+		EXPECT_EQ(o.status, 0);
+	}
+}
+
+// The walk of 20 folders of 20 folders each: kovrin's own moments
+// (listing, entering, starting the shell, the instant after a command
+// ended) are a fair part of a walk of ":", the commands' starts the rest.
+// A SIGINT sent to the job at a random moment of the walk, as the
+// terminal sends Ctrl-C, must end kovrin by SIGINT every time: a walk that
+// goes on to its end lost it.  The moments are drawn afresh on each run;
+// the draw's start is shown on failure.
+TEST(kovrin_posix, ends_by_an_interrupt_at_any_moment_of_a_walk_of_quick_commands)
+{
+	static const int TRIES = 60;
+	fixture fx;
+	for (int i = 0; i < 20; i++)
+		for (int j = 0; j < 20; j++)
+			fs::create_directories(fx.root / ("d" + std::to_string(i)) /
+					       ("e" + std::to_string(j)));
+	auto t0 = std::chrono::steady_clock::now();
+	outcome whole = run_as({kovrin(), ":"}, fx.root.string(), {});
+	long walk_us = (long)std::chrono::duration_cast<std::chrono::microseconds>(
+			       std::chrono::steady_clock::now() - t0)
+			       .count();
+	ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+
+	unsigned first = std::random_device{}();
+	SCOPED_TRACE("draw from " + std::to_string(first) + ", a whole walk " +
+		     std::to_string(walk_us) + " us");
+	std::mt19937 draw(first);
+	// Within the first half of a walk, past the start of kovrin itself.
+	std::uniform_int_distribution<long> moment(walk_us / 20, walk_us / 2);
+	int hit = 0;
+	for (int t = 0; t < TRIES; t++) {
+		long at = moment(draw);
+		int out = open("/dev/null", O_WRONLY);
+		start_as how;
+		how.own_group = true;
+		pid_t pid = fork();
+		if (pid == 0)
+			become({kovrin(), ":"}, fx.root.string(), how, out, 2);
+		close(out);
+		(void)setpgid(pid, pid); // whichever of the two comes first
+		usleep((useconds_t)at);
+		siginfo_t info = {};
+		// A walk already over (a slow draw of the machine) tells
+		// nothing: the try is not counted.
+		bool over = waitid(P_PID, (id_t)pid, &info,
+				   WEXITED | WNOHANG | WNOWAIT) == 0 &&
+			    info.si_pid == pid;
+		if (!over) {
+			(void)kill(-pid, SIGINT);
+			hit++;
+		}
+		outcome o;
+		reap(pid, &o);
+		if (!over) {
+			EXPECT_EQ(o.signal, SIGINT)
+				<< "try " << t << ", SIGINT at " << at
+				<< " us: status " << o.status << ", signal "
+				<< o.signal;
+		}
+	}
+	EXPECT_GE(hit, TRIES / 2) << "too few tries came during the walk";
+}
