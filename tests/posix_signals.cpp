@@ -28,7 +28,6 @@ using args_t = std::vector<std::string>;
 // How a case starts the program.
 struct start_as {
 	std::vector<int> ignored;  // signals it starts ignoring
-	std::vector<int> blocked;  // signals it starts with held back
 	bool reader_gone = false;  // standard output a pipe nobody reads
 	bool own_group = false;    // a process group of its own, as a job
 };
@@ -40,7 +39,7 @@ struct outcome {
 };
 
 // The child's side: the signals as the case says, SIGPIPE at its default
-// unless ignored, then the program.  Only calls that are safe after fork.
+// unless ignored, none held back, then the program.
 [[noreturn]] void become(const args_t &argv, const std::string &cwd,
 			 const start_as &how, int out, int err)
 {
@@ -56,8 +55,6 @@ struct outcome {
 	for (int sig : how.ignored)
 		(void)signal(sig, SIG_IGN);
 	sigemptyset(&mask);
-	for (int sig : how.blocked)
-		sigaddset(&mask, sig);
 	(void)sigprocmask(SIG_SETMASK, &mask, nullptr);
 	if (dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(cwd.c_str()) != 0)
 		_exit(126);
@@ -155,30 +152,28 @@ TEST(kovrin_posix, ends_with_255_and_no_other_line_when_its_own_line_goes_to_a_c
 	}
 }
 
-// Every command starts with the signals as kovrin was started with them:
-// the same mask, the same ignored signals (SIGPIPE among them: a command
-// in a pipeline must still end by it), nothing of kovrin's own.  What the
-// kernel shows of a command started by kovrin is what it shows of the
-// same command started directly.
+// Every command starts with the signals kovrin was started ignoring
+// ignored, SIGPIPE among them, and no other: a command in a pipeline must
+// still end by SIGPIPE.  What the kernel shows of a command started by
+// kovrin is what it shows of the same command started directly.  (The
+// mask cannot be seen this way: dash clears it as it starts.)
 TEST(kovrin_posix, starts_every_command_with_the_signals_it_was_started_with)
 {
 	static const struct {
 		const char *what;
-		std::vector<int> ignored, blocked;
+		std::vector<int> ignored;
 	} runs[] = {
-		{"none set", {}, {}},
-		{"SIGINT, SIGQUIT and SIGPIPE ignored", {SIGINT, SIGQUIT, SIGPIPE}, {}},
-		{"SIGPIPE ignored", {SIGPIPE}, {}},
-		{"SIGINT and SIGPIPE held back", {}, {SIGINT, SIGPIPE}},
-		{"SIGQUIT held back, SIGINT ignored", {SIGINT}, {SIGQUIT}},
+		{"none ignored", {}},
+		{"SIGINT, SIGQUIT and SIGPIPE ignored", {SIGINT, SIGQUIT, SIGPIPE}},
+		{"SIGPIPE ignored", {SIGPIPE}},
+		{"SIGINT ignored", {SIGINT}},
 	};
-	const std::string show = "grep -E '^Sig(Blk|Ign)' /proc/self/status";
+	const std::string show = "grep -E '^SigIgn' /proc/self/status";
 	for (const auto &run : runs) {
 		SCOPED_TRACE(run.what);
 		fixture fx("a/ a/b/");
 		start_as how;
 		how.ignored = run.ignored;
-		how.blocked = run.blocked;
 		outcome alone = run_as({"/bin/sh", "-c", show}, fx.root.string(), how);
 		std::string each;
 		for (size_t i = 0; i < walk_order(fx.root).size(); i++)
