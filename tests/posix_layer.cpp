@@ -1,7 +1,9 @@
-// The signals on POSIX: the interrupt from the terminal at any moment of a
-// walk, kovrin's own lines to a pipe whose reader is gone, and what the
-// commands start with.  Each case starts the program itself, as a shell
-// or a terminal would, with the signals and the mask the case gives it.
+// The POSIX layer seen from outside: the interrupt from the terminal at
+// any moment of a walk, kovrin's own lines to a pipe whose reader is gone,
+// the signals the commands start with, and a listing that fails after its
+// folder was moved away.  The cases of signals start the program
+// themselves, as a shell or a terminal would, with the signals the case
+// gives it.
 
 #include <gtest/gtest.h>
 
@@ -247,4 +249,30 @@ TEST(kovrin_posix, ends_by_an_interrupt_at_any_moment_of_a_walk_of_quick_command
 		}
 	}
 	EXPECT_GE(hit, TRIES / 2) << "too few tries came during the walk";
+}
+
+// A command in the first subfolder of "brittle" moves brittle out of the
+// tree: what is left of its listing is no part of the tree, and the level
+// ends there, before it reads on.  The test build's listing of a folder
+// named brittle fails at its end (EIO), as a disk that fails would, so a
+// walk that read on past the moved folder's next subfolder would report
+// the failure of a listing that no longer concerns it.
+TEST(kovrin_posix, ends_the_level_of_a_moved_folder_before_reading_on_in_its_listing)
+{
+	fixture fx("brittle/ brittle/x/ brittle/y/");
+	fs::path out = fx.base / "out", once = fx.base / "once";
+	fs::create_directory(out);
+	std::string first = listed_folders((fx.root / "brittle").string())[0];
+	std::string program = self_folder() + "/kovrin_broken_listing";
+	std::string command = "probe pwd; case $PWD in */brittle/?) mkdir " +
+			      once.string() + " && mv " +
+			      (fx.root / "brittle").string() + " " +
+			      out.string() + ";; esac";
+
+	run_result r = run_program(program, {command}, fx.root.string());
+
+	EXPECT_EQ(r.out, cwd_lines({fx.root, fx.root / "brittle",
+				    fx.root / "brittle" / first}));
+	EXPECT_EQ(r.status, 0);
+	EXPECT_TRUE(fs::is_directory(out / "brittle")) << "nothing was moved";
 }
