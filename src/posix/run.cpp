@@ -131,13 +131,13 @@ static bool is_ending(pid_t pid)
 	return at != nullptr && (number_at(at + 1, 10) & ENDING_FLAG) != 0;
 }
 
-// Whether sig waits, not yet taken, in the process pid, which does not
-// catch it: at its default, it ends the process when taken, and is lost
+// Whether the signal of the mask bit waits, not yet taken, in the process
+// pid, which does not catch it: at its default, it ends the process when taken, and is lost
 // where the process ends first, having called exit in the same instant.
-static bool waits_uncaught(pid_t pid, int sig)
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the process, then its signal
+static bool waits_uncaught(pid_t pid, unsigned long long bit)
 {
 	char status[PROC_READ];
-	unsigned long long bit = 1ULL << (sig - 1);
 
 	if (!read_proc(pid, "status", status, sizeof status))
 		return false;
@@ -154,7 +154,7 @@ static bool takes_signal(pid_t pid, int sig)
 	int status;
 
 	return pid > 0 && waitpid(pid, &status, WNOHANG) == 0 &&
-	       !is_ending(pid) && !waits_uncaught(pid, sig);
+	       !is_ending(pid) && !waits_uncaught(pid, 1ULL << (sig - 1));
 }
 
 // A Ctrl-C, or the quit key, while a shell runs is the shell's: it has it

@@ -9,6 +9,7 @@
 extern char **environ;
 
 // posix_spawn tells a shell that could not be started from one that ran.
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the mask, then the defaults, as posix_spawn's attributes
 pid_t start_shell(char *const argv[], const sigset_t *mask,
 		  const sigset_t *defaults)
 {
