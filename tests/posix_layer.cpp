@@ -15,6 +15,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -154,6 +156,24 @@ TEST(kovrin_posix, ends_with_255_and_no_other_line_when_its_own_line_goes_to_a_c
 	}
 }
 
+// The standard signals (1 to 31) of each "SigIgn:" line of a status
+// file, in hexadecimal, a line each: the C library keeps the signals above
+// them for itself, and posix_spawn sets those to their defaults.
+static std::string standard_ignored(const std::string &lines)
+{
+	std::string out;
+	size_t at = 0;
+
+	while ((at = lines.find("SigIgn:", at)) != std::string::npos) {
+		unsigned long long mask = strtoull(lines.c_str() + at + 7, nullptr, 16);
+		char buf[32];
+		snprintf(buf, sizeof buf, "%llx\n", mask & 0x7fffffffULL);
+		out += buf;
+		at += 7;
+	}
+	return out;
+}
+
 // Every command starts with the signals kovrin was started ignoring
 // ignored, SIGPIPE among them, and no other: a command in a pipeline must
 // still end by SIGPIPE.  What the kernel shows of a command started by
@@ -184,7 +204,7 @@ TEST(kovrin_posix, starts_every_command_with_the_signals_it_was_started_with)
 		outcome o = run_as({kovrin(), show}, fx.root.string(), how);
 
 		ASSERT_NE(alone.out.find("SigIgn"), std::string::npos) << alone.err;
-		EXPECT_EQ(o.out, each);
+		EXPECT_EQ(standard_ignored(o.out), standard_ignored(each));
 		EXPECT_EQ(o.status, 0);
 	}
 }
