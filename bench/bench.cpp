@@ -510,8 +510,9 @@ static void bench_native(long n, int rounds, const fs::path &scratch)
 	if (!memory_only) {
 		double k = median(ok_seconds(cs[0])), f = median(ok_seconds(cs[1]));
 		printf(" (median of %d rounds)\n", rounds);
-		for (const contender &c : cs)
-			printf("  %-8s %9.3f s\n", c.name.c_str(), median(ok_seconds(c)));
+		for (size_t i = 0; i < walls; i++)
+			printf("  %-8s %9.3f s\n", cs[i].name.c_str(),
+			       median(ok_seconds(cs[i])));
 		printf("  kovrin/floor %.4f", k / f);
 		print_round_ratios(cs[0], cs[1]);
 		printf("\n");
