@@ -271,6 +271,27 @@ TEST(kovrin_posix, ends_by_an_interrupt_at_any_moment_of_a_walk_of_quick_command
 	EXPECT_GE(hit, TRIES / 2) << "too few tries came during the walk";
 }
 
+// A command that catches the interrupt for its own use, as an editor or a
+// pager does, keeps the walk going, though the interrupt went to the whole
+// job, kovrin too: the command was there to take it.
+TEST(kovrin_posix, goes_on_where_the_command_caught_the_interrupt_sent_to_the_job)
+{
+	fixture fx("a/ b/");
+	start_as how;
+	how.own_group = true;
+	std::string each;
+	for (const fs::path &p : walk_order(fx.root))
+		each += "caught\n" + cwd_lines({p});
+
+	outcome o = run_as({kovrin(), "trap 'echo caught' INT; kill -INT 0;"
+				      " sleep 0.2; probe pwd"},
+			   fx.root.string(), how);
+
+	EXPECT_EQ(o.out, each);
+	EXPECT_EQ(o.signal, 0) << strsignal(o.signal);
+	EXPECT_EQ(o.status, 0);
+}
+
 // A command in the first subfolder of "brittle" moves brittle out of the
 // tree: what is left of its listing is no part of the tree, and the level
 // ends there, before it reads on.  The test build's listing of a folder
