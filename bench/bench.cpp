@@ -2,6 +2,7 @@
 // needs, against the floor helper, find -exec and fd -x.
 //
 //   bench [--sizes 1000,10000,100000] [--rounds R] [--wine] [--memory-only]
+//         [--cpu-only] [--before PATH]
 //
 // For each size it makes a balanced tree of that many directories (the
 // start directory included) in a temporary folder, times every contender
@@ -10,7 +11,14 @@
 // kovrin's command read kovrin's own peak resident memory and stack pointer
 // from /proc, and valgrind counts the heap use of the whole process.  With
 // --wine, the Windows build is timed against the Windows floor under Wine.
-// --memory-only skips the timing.  The trees are removed at the end.
+// --memory-only skips the timing.  In the same rounds, where perf is
+// installed, each of kovrin, the floor and find -type d runs once more
+// under perf stat --no-inherit, which counts the program's own CPU and not
+// its children's: what each spends itself, which a loaded machine blurs far
+// less than wall time.  strace counts the system calls each makes itself.
+// --cpu-only does only that; --before PATH times another kovrin beside,
+// in the same rounds, for a before and after.  The trees are removed at
+// the end.
 
 #include <sys/wait.h>
 
@@ -39,7 +47,8 @@ static const int FANOUT = 10;
 struct contender {
 	std::string name;
 	std::vector<std::string> argv;
-	std::vector<double> seconds;
+	bool cpu = false;             // timed by perf stat for its own CPU
+	std::vector<double> seconds;  // wall, or its own CPU where cpu
 	std::vector<long> read_kb; // read from disk during each run
 	std::vector<bool> ok;      // whether each run ended with status 0
 };
@@ -141,6 +150,34 @@ static double run_timed(const std::vector<std::string> &argv,
 	return std::chrono::duration<double>(t1 - t0).count();
 }
 
+// Where perf stat writes what it counted, one run at a time.
+static std::string perf_out;
+
+// The task-clock that perf stat -x, wrote to perf_out, in seconds; -1
+// where there is none.
+static double perf_task_clock()
+{
+	std::ifstream in(perf_out);
+	for (std::string line; std::getline(in, line);) {
+		if (line.find(",task-clock") == std::string::npos)
+			continue;
+		return std::atof(line.c_str()) * 1e-3; // msec
+	}
+	return -1;
+}
+
+// Runs argv under perf stat, counting its own CPU and not its children's
+// (--no-inherit); gives that CPU in seconds, or -1.
+static double run_own_cpu(const std::vector<std::string> &argv,
+			  const fs::path &cwd, int *status)
+{
+	std::vector<std::string> a = {"perf", "stat", "--no-inherit", "-x,",
+				      "-e", "task-clock", "-o", perf_out, "--"};
+	a.insert(a.end(), argv.begin(), argv.end());
+	(void)run_timed(a, cwd, status);
+	return perf_task_clock();
+}
+
 static double median(std::vector<double> v)
 {
 	std::sort(v.begin(), v.end());
@@ -207,14 +244,16 @@ static void time_all(std::vector<contender> *cs, const fs::path &cwd,
 			contender &c = (*cs)[i];
 			int st;
 			long kb = disk_read_kb();
-			double s = run_timed(c.argv, cwd, &st);
+			double s = c.cpu ? run_own_cpu(c.argv, cwd, &st)
+					 : run_timed(c.argv, cwd, &st);
 			kb = disk_read_kb() - kb;
 			c.seconds.push_back(s);
-			bool ok = WIFEXITED(st) && WEXITSTATUS(st) == 0;
+			bool ok = WIFEXITED(st) && WEXITSTATUS(st) == 0 && s >= 0;
 			c.read_kb.push_back(kb);
 			c.ok.push_back(ok);
-			fprintf(stderr, "  round %d %-8s %8.3f s  %ld kB read%s\n",
-				r + 1, c.name.c_str(), s, kb, ok ? "" : "  (failed)");
+			fprintf(stderr, "  round %d %-12s %8.3f s%s  %ld kB read%s\n",
+				r + 1, c.name.c_str(), s, c.cpu ? " CPU" : "",
+				kb, ok ? "" : "  (failed)");
 		}
 	}
 }
@@ -347,6 +386,71 @@ static heap measure_heap(const std::string &kovrin, const fs::path &root,
 }
 
 static bool memory_only = false;
+static bool cpu_only = false;
+static std::string before; // another kovrin to time beside, or empty
+
+// The system calls argv makes itself, not its children (strace -c without
+// -f), or -1 where strace cannot count them.
+static long syscalls_of(const std::vector<std::string> &argv,
+			const fs::path &cwd, const fs::path &scratch)
+{
+	fs::path log = scratch / "strace.log";
+	std::vector<std::string> a = {"strace", "-c", "-o", log.string()};
+	a.insert(a.end(), argv.begin(), argv.end());
+	int st;
+	(void)run_timed(a, cwd, &st);
+	std::ifstream in(log);
+	long calls = -1;
+	// The last line, "100.00 seconds usecs/call calls [errors] total".
+	for (std::string line; std::getline(in, line);) {
+		std::istringstream f(line);
+		std::vector<std::string> w;
+		for (std::string x; f >> x;)
+			w.push_back(x);
+		if (w.size() >= 5 && w.back() == "total")
+			calls = std::atol(w[3].c_str());
+	}
+	return calls;
+}
+
+// The own CPU a directory of each program perf timed, the medians of the
+// rounds, and kovrin's less the floor's beside find's: what kovrin itself
+// does above starting the interpreter, against what a walk of the tree
+// that starts nothing costs.  Then the system calls a directory of each.
+static void print_own_cpu(const std::vector<contender> &cs, long n,
+			  const fs::path &root, const fs::path &scratch)
+{
+	std::map<std::string, double> per_dir;
+	printf("  own CPU per directory (perf stat --no-inherit, median of the"
+	       " rounds):");
+	for (const contender &c : cs) {
+		if (!c.cpu)
+			continue;
+		per_dir[c.name] = median(ok_seconds(c)) / (double)n * 1e6;
+		printf(" %s %.1f us,", c.name.c_str(), per_dir[c.name]);
+	}
+	printf("\n");
+	for (const char *k : {"kovrin", "before"}) {
+		std::string name = std::string(k) + " cpu";
+		if (per_dir.count(name) && per_dir.count("floor cpu") &&
+		    per_dir.count("find -type d"))
+			printf("  %s's own CPU less the floor's: %.1f us per directory,"
+			       " find -type d's %.1f us\n",
+			       k, per_dir[name] - per_dir["floor cpu"],
+			       per_dir["find -type d"]);
+	}
+	if (!have("strace"))
+		return;
+	printf("  system calls per directory (strace -c, the program itself):");
+	for (const contender &c : cs)
+		if (c.cpu) {
+			long calls = syscalls_of(c.argv, root, scratch);
+			if (calls >= 0)
+				printf(" %s %.1f,", c.name.c_str(),
+				       (double)calls / (double)n);
+		}
+	printf("\n");
+}
 
 static void bench_native(long n, int rounds, const fs::path &scratch)
 {
@@ -365,9 +469,34 @@ static void bench_native(long n, int rounds, const fs::path &scratch)
 		cs.push_back(contender_of("fd", {"fdfind", "-H", "-I", "-t", "d",
 						 "-j1", "-x", "sh", "-c",
 						 "cd \"$1\" && :", "_", "{}"}));
+	if (!before.empty())
+		cs.push_back(contender_of("before", {before, ":"}));
+	if (cpu_only)
+		cs.clear();
+	size_t walls = cs.size();
+	if (have("perf")) {
+		std::vector<contender> cpu = {
+			contender_of("kovrin cpu", {kovrin, ":"}),
+			contender_of("floor cpu", {here + "/floor", std::to_string(n), ":"}),
+			contender_of("find -type d", {"find", ".", "-type", "d"}),
+		};
+		if (!before.empty())
+			cpu.push_back(contender_of("before cpu", {before, ":"}));
+		for (contender &c : cpu) {
+			c.cpu = true;
+			cs.push_back(c);
+		}
+	}
 	fprintf(stderr, "%ld directories, %d rounds\n", n, rounds);
 	if (!memory_only)
 		time_all(&cs, root, rounds);
+	if (cpu_only) {
+		printf("\n%ld directories (median of %d rounds)\n", n, rounds);
+		print_own_cpu(cs, n, root, scratch);
+		fflush(stdout);
+		fs::remove_all(root);
+		return;
+	}
 	watch wk = watch_run({kovrin}, root, scratch / "watch-kovrin");
 	watch wf = watch_run({here + "/floor", std::to_string(n)}, root,
 			     scratch / "watch-floor");
@@ -381,8 +510,9 @@ static void bench_native(long n, int rounds, const fs::path &scratch)
 	if (!memory_only) {
 		double k = median(ok_seconds(cs[0])), f = median(ok_seconds(cs[1]));
 		printf(" (median of %d rounds)\n", rounds);
-		for (const contender &c : cs)
-			printf("  %-8s %9.3f s\n", c.name.c_str(), median(ok_seconds(c)));
+		for (size_t i = 0; i < walls; i++)
+			printf("  %-8s %9.3f s\n", cs[i].name.c_str(),
+			       median(ok_seconds(cs[i])));
 		printf("  kovrin/floor %.4f", k / f);
 		print_round_ratios(cs[0], cs[1]);
 		printf("\n");
@@ -402,11 +532,13 @@ static void bench_native(long n, int rounds, const fs::path &scratch)
 							   [](long kb) { return kb >= TREE_READ_KB; }),
 				       rounds, most / 1024.0);
 		}
-		for (size_t i = 2; i < cs.size(); i++)
+		for (size_t i = 2; i < walls; i++)
 			printf("  kovrin/%-5s %.4f\n", cs[i].name.c_str(),
 			       k / median(ok_seconds(cs[i])));
 		printf("  kovrin above floor per directory, wall: %.1f us\n",
 		       (k - f) / (double)n * 1e6);
+		if (walls < cs.size())
+			print_own_cpu(cs, n, root, scratch);
 	} else {
 		printf("\n");
 	}
@@ -494,8 +626,13 @@ int main(int argc, char **argv)
 			wine = true;
 		} else if (a == "--memory-only") {
 			memory_only = true;
+		} else if (a == "--cpu-only") {
+			cpu_only = true;
+		} else if (a == "--before" && i + 1 < argc) {
+			before = fs::absolute(argv[++i]).string();
 		} else {
-			fprintf(stderr, "usage: bench [--sizes N,...] [--rounds R] [--wine] [--memory-only]\n");
+			fprintf(stderr, "usage: bench [--sizes N,...] [--rounds R] [--wine]"
+				" [--memory-only] [--cpu-only] [--before PATH]\n");
 			return 2;
 		}
 	}
@@ -504,6 +641,7 @@ int main(int argc, char **argv)
 	fs::path scratch = fs::temp_directory_path() / ("kovrin-bench-" +
 						       std::to_string(getpid()));
 	fs::create_directories(scratch);
+	perf_out = (scratch / "perf.out").string();
 
 	long cores = sysconf(_SC_NPROCESSORS_ONLN);
 	printf("kovrin benchmark: %ld cores\n", cores);

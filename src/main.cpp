@@ -55,6 +55,7 @@ int main(int argc, char **argv)
 	char cmdline[PATH_BUFFER];
 	char start[PATH_BUFFER];
 
+	signals_take();
 	// First of all: a look-alike in place of what was typed would run
 	// another command, and a command line whose arguments the start-up
 	// lost must not be answered with the usage.

@@ -177,6 +177,11 @@ list_step list_next(list_handle list, list_entry *entry);
 
 void list_close(list_handle list);
 
+// Sets, once and before anything else, how kovrin itself takes the
+// signals of the user's keys and of its output: the commands still start
+// with them as kovrin was started.  Where the platform has none, nothing.
+void signals_take();
+
 // Runs cmdline through the platform's command interpreter in the working
 // directory and waits for it to end.  Returns 0 once the interpreter ran,
 // whatever the command returned, which is not the walk's business; -1 when

@@ -36,3 +36,17 @@ for want in \
 do
 	grep -q -- "$want" "$work/out" || { echo "FAIL: no line matching: $want"; exit 1; }
 done
+# Each program's own CPU, where perf can count it, and its system calls,
+# where strace can.
+if command -v perf >/dev/null 2>&1; then
+	for want in \
+		'^  own CPU per directory (perf stat --no-inherit, median of the rounds): kovrin cpu [0-9.]* us, floor cpu [0-9.]* us, find -type d [0-9.]* us,$' \
+		"^  kovrin's own CPU less the floor's: -*[0-9.]* us per directory, find -type d's [0-9.]* us$"
+	do
+		grep -q -- "$want" "$work/out" || { echo "FAIL: no line matching: $want"; exit 1; }
+	done
+	if command -v strace >/dev/null 2>&1; then
+		want='^  system calls per directory (strace -c, the program itself): kovrin cpu [0-9.]*, floor cpu [0-9.]*, find -type d [0-9.]*,$'
+		grep -q -- "$want" "$work/out" || { echo "FAIL: no line matching: $want"; exit 1; }
+	fi
+fi

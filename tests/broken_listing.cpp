@@ -5,6 +5,7 @@
 //   broken    the listing breaks off after its first entry
 //   unopened  the listing cannot be opened: too many open files
 //   denied    the listing cannot be opened: the user may not read it
+//   brittle   POSIX: the listing fails at its end (EIO) instead of ending
 //   long      POSIX: the listing gives first a folder whose name is the
 //             bytes of the file "name" there, up to 1,023 of them, as
 //             readdir does where d_name holds more than Linux's 255
@@ -120,14 +121,24 @@ static struct dirent *long_name_entry()
 	return &long_entry.entry;
 }
 
-// After the first entry of a folder named broken, the failure of a disk
-// that cannot be read; before the first entry of a folder named long, a
-// folder whose name it gives.
+// After the first entry of a folder named broken, and in place of the
+// end of a folder named brittle, the failure of a disk that cannot be
+// read; before the first entry of a folder named long, a folder whose
+// name it gives.
 static struct dirent *broken_readdir(DIR *dir)
 {
 	if (in_folder("long") && dir != long_listed) {
 		long_listed = dir;
 		return long_name_entry();
+	}
+	if (in_folder("brittle")) {
+		struct dirent *d;
+
+		errno = 0;
+		d = readdir(dir);
+		if (d == nullptr && errno == 0)
+			errno = EIO;
+		return d;
 	}
 	if (!in_folder("broken"))
 		return readdir(dir);

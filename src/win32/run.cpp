@@ -81,3 +81,9 @@ int run_command(const char *cmdline)
 		wcscat(fallback, CMD);
 	return run_through(comspec, fallback, cmdline);
 }
+
+// The console's Ctrl-C reaches the interpreter and kovrin together, and
+// a write to a closed pipe fails without a signal: nothing to set here.
+void signals_take()
+{
+}

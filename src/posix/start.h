@@ -1,0 +1,17 @@
+// How the POSIX layer starts the shell: by vfork and execve where the
+// system has vfork, else by posix_spawn; the build picks the file.
+#ifndef KOVRIN_POSIX_START_H
+#define KOVRIN_POSIX_START_H
+
+#include <sys/types.h>
+
+#include <signal.h>
+
+// Starts /bin/sh with argv in the working directory, with the signal mask
+// mask and the signals of defaults at their default action, and with the
+// environment kovrin has.  Returns the shell's process, or -1 where no shell
+// could be started (no process left to the user, no /bin/sh to run).
+pid_t start_shell(char *const argv[], const sigset_t *mask,
+		  const sigset_t *defaults);
+
+#endif
