@@ -17,8 +17,9 @@
 //
 // How the calls answer: one that does something returns 0 when it is done
 // and -1 when it is not; one that asks whether something holds returns a
-// bool; one with more than two outcomes returns a named enum.  Only
-// run_command may end the process (see there).
+// bool; one with more than two outcomes returns a named enum.  No call
+// ends the process but for the user's interrupt: run_command, and where
+// the platform takes signals, at any moment no command runs (signals_take).
 #ifndef KOVRIN_PLATFORM_H
 #define KOVRIN_PLATFORM_H
 
@@ -123,22 +124,25 @@ enum place_step {
 	IN_PLACE,   // each is still below the start, where the walk left it
 	MOVED_AWAY, // one is no longer there: what is left of the listing
 		    // is no part of the tree, and the level ends quietly
-	NOT_PROVEN  // a look-up the proof needs was refused: the walk stops
+	NOT_PROVEN  // a look-up the proof needs failed otherwise (refused,
+		    // above all): the walk stops, naming the nearest
 };
 
 // Where chain's folders are, before the walk enters one more below them.
-// The tree is the start folder wherever it is: a command, or anyone else,
-// may move or rename the start or a folder above it, and the walk goes on
-// in the start folder where it is now; its path plays no part.  A command
-// may move a folder below the start out of the tree, or swap it for
-// another.  A folder with no identity cannot be proven elsewhere and
-// counts as in place.
+// Asked from the start folder itself, not its path: anyone may move or
+// rename the start or a folder above it, or leave a link at its old path,
+// and the folder is still the tree.  A folder below the start may have
+// been moved out or swapped by a command, and what is left of its listing
+// is then no part of the tree.  A folder with no identity cannot be
+// proven elsewhere and counts as in place.
 place_step chain_in_place(const mark_chain *chain);
 
-// Whether mark is that of a folder on chain: a mount, a junction or a link
-// that leads back up the way down, into a folder that is being
-// walked already.  A mark without an identity matches nothing, and there
-// only the path limit ends a loop.
+// Whether mark, that of the working directory just entered, is that of a
+// folder on chain: a mount, a junction or a link that leads back up the
+// way down, into a folder that is being walked already.  A layer whose
+// identities two folders may share can ask the system about the working
+// directory.  A mark without an identity matches nothing, and there only
+// the path limit ends a loop.
 bool mark_on_chain(const folder_mark *mark, const mark_chain *chain);
 
 // Goes back to the folder of mark, whose full path was path when it was
@@ -177,18 +181,20 @@ list_step list_next(list_handle list, list_entry *entry);
 
 void list_close(list_handle list);
 
-// Sets, once and before anything else, how kovrin itself takes the
-// signals of the user's keys and of its output: the commands still start
-// with them as kovrin was started.  Where the platform has none, nothing.
+// Sets, once and before anything else, how kovrin itself takes signals:
+// the user's keys, a closed pipe on its output, its children's ends.  The
+// commands start with them as kovrin was started, but SIGCHLD at its
+// default.  From then on an interrupt that no running command takes ends
+// the process at once: the user who stops a walk between two commands
+// means it.  Where the platform has no signals, nothing.
 void signals_take();
 
 // Runs cmdline through the platform's command interpreter in the working
 // directory and waits for it to end.  Returns 0 once the interpreter ran,
 // whatever the command returned, which is not the walk's business; -1 when
-// no interpreter could be started at all.  It may end the process: where
-// the user's interrupt (Ctrl-C, or the quit key) ended the command, it
-// ends kovrin too, which then walks no further, as it does on every
-// platform.
+// no interpreter could be started at all.  It may end the process: a
+// command that the user's interrupt (Ctrl-C, or the quit key) ended means
+// the user stopped the walk, so kovrin ends by the same signal.
 int run_command(const char *cmdline);
 
 // Whether the full path is the root of its file system, after which no

@@ -68,9 +68,9 @@ static int enter_listed(level *lv)
 	case ENTERED:
 		break;
 	case ENTRY_GONE:
-		// A command removed it since it was listed, or put a file
-		// or a link in its place: nothing runs there, and no folder
-		// was left out.
+		// Nothing of the tree is there since it was listed (removed,
+		// or something the layer does not walk as a folder put in its
+		// place): no folder is left out, so the status stays.
 		return PASSED;
 	case ENTER_NO_MARK:
 		// Without a mark the walk could not come back surely, and

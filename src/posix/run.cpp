@@ -248,9 +248,10 @@ static int run_shell(const char *cmdline, int *status)
 	return 0;
 }
 
-// On Windows the interrupt ends the program with its command; to give the
-// same result here, when the command died of one of these signals, kovrin
-// dies of it too.
+// A command that died of the interrupt, which the whole job got, was
+// stopped by the user, who meant the walk: kovrin ends by the same signal,
+// as a shell waiting for its command would.  One that caught it and ended
+// otherwise kept it for its own use.
 int run_command(const char *cmdline)
 {
 	int status = 0;

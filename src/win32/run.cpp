@@ -28,7 +28,8 @@ static int start_and_wait(const wchar_t *program, const wchar_t *wide)
 		return -1;
 	si.cb = sizeof si;
 	// Handles inherited, no window, no console of its own: the command
-	// reads and writes where kovrin does, and ends with it on Ctrl-C.
+	// reads and writes where kovrin does, and the console's Ctrl-C
+	// reaches both.
 	// The interpreter starts in the working directory, proved just
 	// before; Windows keeps it from being removed in between, but under
 	// Wine a host process may remove or replace it, and Wine then starts
