@@ -160,8 +160,8 @@ TEST(kovrin_posix, passes_over_a_listed_folder_that_became_a_link)
 	}
 }
 
-// system() ignores SIGINT and SIGQUIT while the command runs; kovrin must
-// still end by the signal, as it does on Windows, and go no further.
+// An interrupt that ended the command while it ran ends kovrin by the
+// same signal after it, and the walk goes no further.
 TEST(kovrin_posix, ends_by_the_interrupt_that_ended_the_command)
 {
 	for (int sig : {SIGINT, SIGQUIT}) {
@@ -811,10 +811,10 @@ TEST(kovrin_posix, stops_with_the_listing_line_where_the_start_cannot_be_marked)
 	EXPECT_EQ(r.status, 255);
 }
 
-// kovrin ignores SIGINT while its command runs, as system() does: sent to
-// kovrin alone, it ends nothing.  A SIGINT that kovrin's parent ignored
-// stays ignored in the commands, as after system(): a command that sends
-// it to its own shell ends nothing either.
+// While its command runs, a SIGINT is the command's: sent to kovrin
+// alone, it ends nothing.  A SIGINT that kovrin's parent ignored stays
+// ignored in kovrin and in the commands: a command that sends it to its
+// own shell ends nothing either.
 TEST(kovrin_posix, goes_on_through_an_interrupt_that_kovrin_or_its_parent_ignores)
 {
 	static const struct {
