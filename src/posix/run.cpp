@@ -163,12 +163,18 @@ static bool takes_signal(pid_t pid, int sig)
 // command caught it for its own use.  At any other moment (listing,
 // entering, starting a shell, or once the shell has begun to end, before
 // it is reaped even) no one else takes it, and it ends the walk at once:
-// no interrupt is lost between two commands.
-extern "C" void on_interrupt(int sig)
+// no interrupt is lost between two commands.  One that the shell itself
+// sent (to kovrin alone, or to the job) came while it ran, however late
+// kovrin takes it: it is the command's doing, and the shell's end decides.
+extern "C" void on_interrupt(int sig, siginfo_t *info, void *context)
 {
 	int saved = errno;
+	pid_t shell = running_shell;
 
-	if (takes_signal(running_shell, sig)) {
+	(void)context;
+	if ((shell > 0 && info != nullptr && info->si_code <= 0 &&
+	     info->si_pid == shell) ||
+	    takes_signal(shell, sig)) {
 		errno = saved;
 		return;
 	}
@@ -185,9 +191,9 @@ static void take_interrupt(int sig)
 
 	if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN)
 		return;
-	sa.sa_handler = on_interrupt;
+	sa.sa_sigaction = on_interrupt;
 	sigemptyset(&sa.sa_mask);
-	sa.sa_flags = SA_RESTART;
+	sa.sa_flags = SA_RESTART | SA_SIGINFO;
 	if (sigaction(sig, &sa, nullptr) == 0)
 		sigaddset(&interrupts, sig);
 }
@@ -236,11 +242,10 @@ static int run_shell(const char *cmdline, int *status)
 	// execve takes the arguments as not const; it only reads them.
 	char *const argv[] = {sh, dash_c, end_of_options,
 			      const_cast<char *>(cmdline), nullptr};
-	pid_t pid = start_shell(argv, &started_mask, &interrupts);
+	pid_t pid = start_shell(argv, &started_mask, &interrupts, &running_shell);
 
 	if (pid <= 0)
 		return -1;
-	running_shell = pid;
 	// The shell started: whatever waitpid says, the command ran.
 	while (waitpid(pid, status, 0) == -1 && errno == EINTR)
 		;

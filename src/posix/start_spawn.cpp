@@ -10,8 +10,10 @@ extern char **environ;
 
 // posix_spawn tells a shell that could not be started from one that ran.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the mask, then the defaults, as posix_spawn's attributes
+// The shell is known here only once posix_spawn returns, when it may have
+// run already.
 pid_t start_shell(char *const argv[], const sigset_t *mask,
-		  const sigset_t *defaults)
+		  const sigset_t *defaults, volatile sig_atomic_t *shell)
 {
 	posix_spawnattr_t attr;
 	pid_t pid;
@@ -25,5 +27,8 @@ pid_t start_shell(char *const argv[], const sigset_t *mask,
 						POSIX_SPAWN_SETSIGMASK);
 	err = posix_spawn(&pid, "/bin/sh", nullptr, &attr, argv, environ);
 	posix_spawnattr_destroy(&attr);
-	return err == 0 ? pid : -1;
+	if (err != 0)
+		return -1;
+	*shell = pid;
+	return pid;
 }

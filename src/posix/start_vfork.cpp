@@ -20,9 +20,12 @@ static volatile sig_atomic_t exec_failed;
 // where that fails.  Until the signals of defaults are at their default
 // action, one of them that comes runs kovrin's handler in the child, which
 // finds no shell running and ends the child by it, as the shell would end.
+// The child says first of all that it is the shell, in the memory it
+// shares with kovrin: once it has called execve, the shell may run, and
+// signal kovrin, before kovrin runs again.
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): the mask, then the defaults, as posix_spawn's attributes
 pid_t start_shell(char *const argv[], const sigset_t *mask,
-		  const sigset_t *defaults)
+		  const sigset_t *defaults, volatile sig_atomic_t *shell)
 {
 	static const int interrupts[] = {SIGINT, SIGQUIT};
 	struct sigaction sa = {};
@@ -32,9 +35,10 @@ pid_t start_shell(char *const argv[], const sigset_t *mask,
 	sa.sa_handler = SIG_DFL;
 	sigemptyset(&sa.sa_mask);
 	exec_failed = 0;
-	// NOLINTBEGIN(clang-analyzer-unix.Vfork,clang-analyzer-security.insecureAPI.vfork): the child calls only sigaction, sigprocmask, execve and _exit, which are system calls
+	// NOLINTBEGIN(clang-analyzer-unix.Vfork,clang-analyzer-security.insecureAPI.vfork): the child calls only getpid, sigaction, sigprocmask, execve and _exit, which are system calls, and writes only the two flags kovrin reads of it
 	pid = vfork();
 	if (pid == 0) {
+		*shell = getpid();
 		for (int sig : interrupts)
 			if (sigismember(defaults, sig) == 1)
 				(void)sigaction(sig, &sa, nullptr);
@@ -46,7 +50,9 @@ pid_t start_shell(char *const argv[], const sigset_t *mask,
 	// NOLINTEND(clang-analyzer-unix.Vfork,clang-analyzer-security.insecureAPI.vfork)
 	if (pid > 0 && exec_failed != 0) {
 		(void)waitpid(pid, &status, 0);
-		return -1;
+		pid = -1;
 	}
+	if (pid < 0)
+		*shell = 0;
 	return pid;
 }
