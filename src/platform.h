@@ -33,7 +33,8 @@ enum { PATH_BUFFER = 260 };
 extern const char DIR_SEPARATOR;
 
 // What each platform keeps of a folder beside its name (folder_mark,
-// entry_identity): the build picks the header.
+// entry_identity) and of a listing (list_handle): the build picks the
+// header.
 #include "platform_types.h"
 
 // One entry of a directory listing: whether it is a folder the walk may
@@ -154,8 +155,9 @@ int cwd_return(const folder_mark *mark, const char *path);
 // Lets go of mark.
 void cwd_release(folder_mark *mark);
 
-// An open listing.
-typedef void *list_handle;
+// What the platform keeps of a listing (list_handle, platform_types.h):
+// the walk keeps it in the frame of the level it lists, and nothing but
+// these calls looks into it.
 
 // What a step of a listing came to.
 enum list_step {
@@ -164,22 +166,26 @@ enum list_step {
 	STEP_BROKEN  // the listing failed before its end
 };
 
-// Opens a listing of every name in the working directory and reads its
-// first entry into *entry.  The listing's source calls the system by the
-// calls' own names, which a test build renames by macro to make them fail
-// as a system's may.  STEP_ENTRY leaves *list open; STEP_END and
-// STEP_BROKEN leave none open.  A folder the user may not list is passed
-// over and one that is gone holds nothing: both are STEP_END, as is a
-// listing that holds nothing.  Any other failure to open it (no
-// descriptors or memory left, a disk or network that fails) is
-// STEP_BROKEN, since the folder's subfolders would be passed over unseen.
-list_step list_open(list_handle *list, list_entry *entry);
+// Opens a listing of every name in the working directory, the folder that
+// mark holds, and reads its first entry into *entry.  The platform may
+// read the listing through mark, which stays held while the listing is
+// open.  The listing's source calls the system by the calls' own names,
+// which a test build renames by macro to make them fail as a system's
+// may.  Whatever it comes to, list_close lets go of *list after it.  A
+// folder the user may not list is passed over and one that is gone holds
+// nothing: both are STEP_END, as is a listing that holds nothing.  Any
+// other failure to open it (no descriptors or memory left, a disk or
+// network that fails) is STEP_BROKEN, since the folder's subfolders would
+// be passed over unseen.
+list_step list_open(const folder_mark *mark, list_handle *list,
+		    list_entry *entry);
 
 // Steps the listing to its next entry.  A folder removed while it was
 // being listed holds nothing more: STEP_END.
-list_step list_next(list_handle list, list_entry *entry);
+list_step list_next(list_handle *list, list_entry *entry);
 
-void list_close(list_handle list);
+// Lets go of what list_open left open, once for each list_open.
+void list_close(list_handle *list);
 
 // Sets, once and before anything else, how kovrin itself takes signals:
 // the user's keys, a closed pipe on its output, its children's ends.  The

@@ -185,10 +185,10 @@ static int walk_listed(const level *lv, const list_entry *entry,
 static int walk_listing(const level *lv, const char *cmdline)
 {
 	list_entry entry = {};
-	list_handle list = nullptr;
-	list_step step = list_open(&list, &entry);
+	list_handle list; // list_open sets what it needs
+	list_step step = list_open(&lv->mark, &list, &entry);
 
-	for (; step == STEP_ENTRY; step = list_next(list, &entry)) {
+	for (; step == STEP_ENTRY; step = list_next(&list, &entry)) {
 		int status = walk_listed(lv, &entry, cmdline);
 
 		if (status == LEVEL_OVER)
@@ -196,12 +196,11 @@ static int walk_listing(const level *lv, const char *cmdline)
 		if (status != NEXT) {
 			// The walk is over; stay where the failure happened
 			// and say nothing more.
-			list_close(list);
+			list_close(&list);
 			return -1;
 		}
 	}
-	if (list != nullptr)
-		list_close(list);
+	list_close(&list);
 	if (step == STEP_BROKEN) {
 		// The rest of this folder would be passed over unseen.
 		say(LINE_LIST_BROKEN, nullptr);

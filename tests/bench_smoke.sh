@@ -1,11 +1,14 @@
 #!/bin/sh
 # Runs the benchmark driver once over a tree of 30 directories: every run
 # it times must succeed, every figure must be reported, kovrin's own code
-# must import no allocator, and the whole process must make exactly one
-# allocation per directory (the listing's) and free it.  Times are not
+# must import no allocator, and the whole process must make exactly as
+# many allocations per directory as its listing does (the second
+# argument: none where the listing is read through the folder's hold,
+# one, opendir's, where it is opened apart) and free them.  Times are not
 # checked: they are the benchmark's to report, not a test's to judge.
 set -eu
 bench=$1
+allocs=$(($2 * 30))
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -32,7 +35,7 @@ for want in \
 	'^  kovrin stack below the first level, deepest: [1-9][0-9]* bytes$' \
 	'^  kovrin resident memory while its commands ran, highest of every directory.s VmRSS: [1-9][0-9]* kB' \
 	"^  allocator imported by kovrin's own code: none$" \
-	'^  heap of the whole process (valgrind): 30 allocs, [0-9]* bytes, 0 in use at exit$'
+	"^  heap of the whole process (valgrind): $allocs allocs, [0-9]* bytes, 0 in use at exit$"
 do
 	grep -q -- "$want" "$work/out" || { echo "FAIL: no line matching: $want"; exit 1; }
 done

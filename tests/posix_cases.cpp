@@ -744,14 +744,16 @@ TEST(kovrin_posix, commands_share_its_standard_input)
 	EXPECT_EQ(r.status, 0);
 }
 
-// Each level of the walk holds two descriptors while it is below: the
-// mark of the folder it came from and the listing of its own folder.
-// Started with 0, 1 and 2 alone below a limit, the folder at depth k has
-// its mark at 2k + 3 and its listing at 2k + 4: an odd limit runs out at a
-// mark, an even one at a listing.  Either way the walk stops there with
-// the listing line, before it runs anything more, and never leaves the
-// rest of the tree out as if it were not there.  The marks are let go on
-// the way back, so a tree of more folders than the limit is walked whole.
+// Each level of the walk holds a descriptor while it is below: the hold of
+// its folder, through which the folder was listed where the system reads
+// a listing by a descriptor (getdents64); elsewhere it holds a second,
+// the listing of its folder, opened apart.  Started with 0, 1 and 2 alone
+// below a limit, the folder at depth k has its hold at k + 3, or at
+// 2k + 3 and its listing at 2k + 4 (an odd limit runs out at a hold, an
+// even one at a listing).  Either way the walk stops there with the
+// listing line, before it runs anything more, and never leaves the rest
+// of the tree out as if it were not there.  The holds are let go on the
+// way back, so a tree of more folders than the limit is walked whole.
 TEST(kovrin_posix, walks_whole_or_stops_with_the_listing_line_when_descriptors_run_out)
 {
 	static const char CHAIN[] = "a/b/c/d/e/f/g/h/";
@@ -763,11 +765,18 @@ TEST(kovrin_posix, walks_whole_or_stops_with_the_listing_line_when_descriptors_r
 		size_t ran;  // folders the command runs in, in walk order
 		bool stops;  // with the listing line and -1
 	} runs[] = {
-		{CHAIN, 9, 3, true},   // the mark of c, the fourth, would be 9
+#if KOVRIN_LIST_BY_HOLD
+		{CHAIN, 9, 6, true},   // the hold of f, the seventh, would be 9
+		{CHAIN, 11, 8, true},  // the hold of h, the deepest, would be 11
+		{CHAIN, 12, 9, false},
+		{WIDE, 6, 21, false},  // 21 folders; the deepest hold is 5
+#else
+		{CHAIN, 9, 3, true},   // the hold of c, the fourth, would be 9
 		{CHAIN, 10, 4, true},  // the listing of c would be 10
 		{CHAIN, 20, 9, true},  // the listing of h, the deepest, would be 20
 		{CHAIN, 21, 9, false},
 		{WIDE, 12, 21, false}, // 21 folders; the deepest listing is 8
+#endif
 	};
 	for (const auto &run : runs) {
 		SCOPED_TRACE(std::string(run.tree) + " below a limit of " +

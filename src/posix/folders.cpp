@@ -33,23 +33,14 @@ int cwd_change(const char *path)
 	return chdir(path) == 0 ? 0 : -1;
 }
 
-// A hold that needs no right to read the folder, only to be in it, where
-// the system has one; never inherited by a command.
-#if defined(O_PATH)
-static const int HOLD_FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#elif defined(O_SEARCH)
-static const int HOLD_FLAGS = O_SEARCH | O_DIRECTORY | O_CLOEXEC;
-#else
-static const int HOLD_FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
-
 // Reads the identity of the folder fd holds into mark, which then holds it;
 // while it is held, no other folder can have its device and inode.
-static void hold(folder_mark *mark, int fd)
+static void hold(folder_mark *mark, int fd, bool readable)
 {
 	struct stat st;
 
 	mark->fd = fd;
+	mark->readable = readable;
 	mark->known = fstat(fd, &st) == 0;
 	if (mark->known) {
 		mark->dev = st.st_dev;
@@ -64,13 +55,13 @@ static void hold(folder_mark *mark, int fd)
 // of descriptors or memory.
 int cwd_mark(folder_mark *mark)
 {
-	int fd = open(".", HOLD_FLAGS);
+	bool readable;
+	int fd = hold_open(AT_FDCWD, ".", &readable);
 
-	mark->fd = -1;
-	mark->known = false;
+	*mark = {-1, false, false, 0, 0};
 	if (fd < 0)
 		return lacks_rights(errno) || is_gone(errno) ? 0 : -1;
-	hold(mark, fd);
+	hold(mark, fd, readable);
 	return 0;
 }
 
@@ -117,10 +108,10 @@ enter_step cwd_enter(const list_entry *entry, const mark_chain *here,
 		     folder_mark *mark)
 {
 	int at = here->mark->fd >= 0 ? here->mark->fd : AT_FDCWD;
-	int fd = openat(at, entry->name, HOLD_FLAGS | O_NOFOLLOW);
+	bool readable;
+	int fd = hold_open(at, entry->name, &readable);
 
-	mark->fd = -1;
-	mark->known = false;
+	*mark = {-1, false, false, 0, 0};
 	if (fd < 0) {
 		if (no_folder_there(errno))
 			return ENTRY_GONE;
@@ -136,7 +127,7 @@ enter_step cwd_enter(const list_entry *entry, const mark_chain *here,
 		(void)close(fd);
 		return no_folder_there(err) ? ENTRY_GONE : ENTER_FAILED;
 	}
-	hold(mark, fd);
+	hold(mark, fd, readable);
 	return ENTERED;
 }
 
@@ -307,6 +298,7 @@ void cwd_release(folder_mark *mark)
 	if (mark->fd >= 0)
 		(void)close(mark->fd);
 	mark->fd = -1;
+	mark->readable = false;
 	mark->known = false;
 }
 

@@ -114,11 +114,14 @@ static list_step unopened(DWORD error)
 	}
 }
 
-list_step list_open(list_handle *list, list_entry *entry)
+// Windows lists by a handle of its own: the mark holds none.
+list_step list_open(const folder_mark *mark, list_handle *list,
+		    list_entry *entry)
 {
 	listing *l;
 	list_step step;
 
+	(void)mark;
 	*list = nullptr;
 	// Deeper than the path limit lets the walk go: never.
 	if (listings_open == OPEN_LISTINGS)
@@ -144,13 +147,17 @@ list_step list_open(list_handle *list, list_entry *entry)
 	return STEP_ENTRY;
 }
 
-list_step list_next(list_handle list, list_entry *entry)
+list_step list_next(list_handle *list, list_entry *entry)
 {
-	return step_on(static_cast<listing *>(list), entry);
+	return step_on(static_cast<listing *>(*list), entry);
 }
 
-void list_close(list_handle list)
+// A listing that did not open left nothing open.
+void list_close(list_handle *list)
 {
-	CloseHandle(static_cast<listing *>(list)->dir);
+	if (*list == nullptr)
+		return;
+	CloseHandle(static_cast<listing *>(*list)->dir);
 	listings_open--;
+	*list = nullptr;
 }

@@ -33,4 +33,8 @@ struct entry_identity {
 	wchar_t name[PATH_BUFFER];
 };
 
+// An open listing: the layer's own record of it (listing.cpp), null for
+// none.
+typedef void *list_handle;
+
 #endif
