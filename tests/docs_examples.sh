@@ -167,15 +167,15 @@ check() {
 		tree plain/
 		g() { git -c user.name=k -c user.email=k@k -c init.defaultBranch=main "$@"; }
 		g init -q --bare "$top/origin.git"
-		g clone -q "$top/origin.git" "$top/seed" 2>/dev/null
-		g -C "$top/seed" commit -q --allow-empty -m one
-		g -C "$top/seed" push -q origin HEAD:main
+		g clone -q "$top/origin.git" "$top/writer" 2>/dev/null
+		g -C "$top/writer" commit -q --allow-empty -m one
+		g -C "$top/writer" push -q origin HEAD:main
 		g clone -q "$top/origin.git" "$proj/plain/checkout"
-		g -C "$top/seed" commit -q --allow-empty -m two
-		g -C "$top/seed" push -q origin HEAD:main
+		g -C "$top/writer" commit -q --allow-empty -m two
+		g -C "$top/writer" push -q origin HEAD:main
 		run_block "$2"
 		[ "$(g -C "$proj/plain/checkout" rev-parse origin/main)" = \
-		  "$(g -C "$top/seed" rev-parse HEAD)" ] || fail "the checkout did not fetch" ;;
+		  "$(g -C "$top/writer" rev-parse HEAD)" ] || fail "the checkout did not fetch" ;;
 	obsolete)
 		nl=$(printf 'nl\n.'); nl=${nl%.}
 		tree "gone/OBSOLETE" gone/below/ keep/deep/ "keep/deep/old/OBSOLETE" \
