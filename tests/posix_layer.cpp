@@ -24,6 +24,7 @@
 
 #include "fixture.h"
 #include "harness.h"
+#include "harness_posix.h"
 
 namespace {
 
@@ -273,7 +274,9 @@ TEST(kovrin_posix, ends_by_an_interrupt_at_any_moment_of_a_walk_of_quick_command
 
 // A command that catches the interrupt for its own use, as an editor or a
 // pager does, keeps the walk going, though the interrupt went to the whole
-// job, kovrin too: the command was there to take it.
+// job, kovrin too: the command was there to take it.  Whether the command
+// sends it itself, or it comes from outside while the command waits, as
+// the terminal sends Ctrl-C.
 TEST(kovrin_posix, goes_on_where_the_command_caught_the_interrupt_sent_to_the_job)
 {
 	fixture fx("a/ b/");
@@ -290,6 +293,21 @@ TEST(kovrin_posix, goes_on_where_the_command_caught_the_interrupt_sent_to_the_jo
 	EXPECT_EQ(o.out, each);
 	EXPECT_EQ(o.signal, 0) << strsignal(o.signal);
 	EXPECT_EQ(o.status, 0);
+
+	// From outside: the first command says it is ready and waits until
+	// its trap has run; the rest find that it has.
+	std::string ready = (fx.base / "ready").string();
+	std::string hit = (fx.base / "hit").string();
+	run_result r = run_and_interrupt(
+		kovrin(),
+		{"trap 'echo caught; : > " + hit + "' INT; test -f " + ready +
+		 " || { : > " + ready + "; while ! test -f " + hit +
+		 "; do sleep 0.05; done; }; probe pwd"},
+		fx.root.string(), ready, SIGINT);
+
+	EXPECT_EQ(r.out, "caught\n" + cwd_lines(walk_order(fx.root)));
+	EXPECT_EQ(r.signal, 0) << strsignal(r.signal);
+	EXPECT_EQ(r.status, 0);
 }
 
 // A command in the first subfolder of "brittle" moves brittle out of the
