@@ -10,6 +10,7 @@ struct run_result {
 	int status = 0;      // exit status as the platform reports it
 	int signal = 0;      // the signal that ended it, POSIX only
 	std::string out;     // every byte written to standard output
+	std::string err;     // and to standard error, where capture_err
 	bool timed_out = false; // ended by the time limit
 };
 
@@ -39,16 +40,25 @@ struct run_options {
 	// The whole command line, the program's name included, as it stands,
 	// in place of the program quoted, args and line; Windows only.
 	std::string whole_line;
-	// Started with SIGCHLD ignored, as some daemons and supervisors start
-	// their children; POSIX only.
-	bool ignore_sigchld = false;
+	// Signals the program starts ignoring, as a parent may leave them
+	// (SIGCHLD, as some daemons and supervisors do; SIGINT, as a shell
+	// does for a job in the background); every other starts at its
+	// default, and none is held back.  POSIX only.
+	std::vector<int> ignored;
+	// A process group of its own, as a shell starts a job at a terminal,
+	// which a Ctrl-C reaches whole; POSIX only.
+	bool own_group = false;
+	// Standard error on a pipe of its own, read into err, rather than the
+	// test's; POSIX only.
+	bool capture_err = false;
 	// The most descriptors the program may have open, 0 for no limit;
 	// it then starts with 0, 1 and 2 open and no other below the limit,
 	// so that a case knows how many are left to it.  POSIX only.
 	int descriptor_limit = 0;
 	// Standard output a pipe whose reader is closed before the program
-	// starts, and SIGPIPE ignored: every write fails, as on a full disk,
-	// and nothing is read; POSIX only.
+	// starts: every write fails, as on a full disk, or ends the program by
+	// SIGPIPE where it takes that signal so, and nothing is read; POSIX
+	// only.
 	bool output_unread = false;
 };
 

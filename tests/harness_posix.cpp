@@ -60,10 +60,26 @@ static void limit_descriptors(int limit)
 		fail_child("setrlimit");
 }
 
-static pid_t start(const std::string &program,
-		   const std::vector<std::string> &args, const std::string &cwd,
-		   const run_options &opt, int in_fd, int out_fd,
-		   bool own_group)
+// The signals as opt says: those it names ignored, every other at its
+// default, none held back, whatever the test program has.
+static void set_signals(const run_options &opt)
+{
+	sigset_t none;
+
+	for (int sig = 1; sig < NSIG; sig++)
+		if (sig != SIGKILL && sig != SIGSTOP)
+			(void)signal(sig, SIG_DFL);
+	for (int sig : opt.ignored)
+		if (signal(sig, SIG_IGN) == SIG_ERR)
+			fail_child("ignoring a signal");
+	sigemptyset(&none);
+	(void)sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+pid_t start_program(const std::string &program,
+		    const std::vector<std::string> &args,
+		    const std::string &cwd, const run_options &opt, int in_fd,
+		    int out_fd, int err_fd)
 {
 	std::vector<char *> argv;
 
@@ -75,19 +91,17 @@ static pid_t start(const std::string &program,
 	pid_t pid = fork();
 	if (pid != 0)
 		return pid;
-	if (own_group && setpgid(0, 0) != 0)
+	if (opt.own_group && setpgid(0, 0) != 0)
 		fail_child("setpgid");
-	if (dup2(out_fd, 1) < 0 || (in_fd >= 0 && dup2(in_fd, 0) < 0))
+	if (dup2(out_fd, 1) < 0 || (in_fd >= 0 && dup2(in_fd, 0) < 0) ||
+	    (err_fd >= 0 && dup2(err_fd, 2) < 0))
 		fail_child("dup2");
 	set_environment(opt.env);
 	// Entered before the change of user, so that a case can start the
 	// program in a folder whose parents its user may not search.
 	if (chdir(cwd.c_str()) != 0)
 		fail_child(cwd.c_str());
-	if (opt.ignore_sigchld && signal(SIGCHLD, SIG_IGN) == SIG_ERR)
-		fail_child("ignoring SIGCHLD");
-	if (opt.output_unread && signal(SIGPIPE, SIG_IGN) == SIG_ERR)
-		fail_child("ignoring SIGPIPE");
+	set_signals(opt);
 	if (opt.unprivileged && geteuid() == 0) {
 		if (setgroups(0, nullptr) != 0 || setgid(NOBODY) != 0 ||
 		    setuid(NOBODY) != 0)
@@ -111,7 +125,7 @@ static pid_t start(const std::string &program,
 	return -1;
 }
 
-static void finish(pid_t pid, const run_options &opt, run_result *r)
+void finish_program(pid_t pid, const run_options &opt, run_result *r)
 {
 	int status;
 
@@ -145,16 +159,19 @@ run_result run_program(const std::string &program,
 {
 	run_result r;
 	int fds[2];
-	int in[2] = {-1, -1};
+	int in[2] = {-1, -1}, err[2] = {-1, -1};
 
-	if (pipe(fds) != 0 || (!opt.input.empty() && pipe(in) != 0)) {
+	if (pipe(fds) != 0 || (!opt.input.empty() && pipe(in) != 0) ||
+	    (opt.capture_err && pipe(err) != 0)) {
 		r.status = -1000;
 		return r;
 	}
 	if (opt.output_unread)
 		close(fds[0]);
-	pid_t pid = start(program, args, cwd, opt, in[0], fds[1], false);
+	pid_t pid = start_program(program, args, cwd, opt, in[0], fds[1], err[1]);
 	close(fds[1]);
+	if (err[1] >= 0)
+		close(err[1]);
 	if (in[0] >= 0) {
 		// Small enough for the pipe: written whole before reading.
 		close(in[0]);
@@ -166,7 +183,12 @@ run_result run_program(const std::string &program,
 		read_all(fds[0], &r.out);
 		close(fds[0]);
 	}
-	finish(pid, opt, &r);
+	if (err[0] >= 0) {
+		// Small, as kovrin writes nothing there: read after the output.
+		read_all(err[0], &r.err);
+		close(err[0]);
+	}
+	finish_program(pid, opt, &r);
 	return r;
 }
 
@@ -182,7 +204,9 @@ run_result run_and_interrupt(const std::string &program,
 		r.status = -1000;
 		return r;
 	}
-	pid_t pid = start(program, args, cwd, {}, -1, fds[1], true);
+	run_options opt;
+	opt.own_group = true;
+	pid_t pid = start_program(program, args, cwd, opt, -1, fds[1], -1);
 	close(fds[1]);
 	// The command makes ready when it runs; then it waits to be hit,
 	// as a user's command would when Ctrl-C comes.  Give up after 20 s.
@@ -191,7 +215,7 @@ run_result run_and_interrupt(const std::string &program,
 	kill(-pid, sig);
 	read_all(fds[0], &r.out);
 	close(fds[0]);
-	finish(pid, {}, &r);
+	finish_program(pid, opt, &r);
 	return r;
 }
 

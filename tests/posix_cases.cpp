@@ -595,7 +595,7 @@ TEST(kovrin_posix, sees_every_command_end_when_started_with_sigchld_ignored)
 	fixture fx("a/ a/b/ c/");
 	std::string each;
 	run_options ignoring;
-	ignoring.ignore_sigchld = true;
+	ignoring.ignored = {SIGCHLD};
 
 	run_result r = run_program(kovrin_program(),
 				   {"probe pwd; sh -c 'exit 3'; probe args $?"},
@@ -605,6 +605,14 @@ TEST(kovrin_posix, sees_every_command_end_when_started_with_sigchld_ignored)
 		each += cwd_lines({p}) + "[3]\n";
 	EXPECT_EQ(r.out, each);
 	EXPECT_EQ(r.status, 0);
+
+	// How the shell ended is seen too: one that died of an interrupt
+	// ends kovrin by it, after the first folder.
+	r = run_program(kovrin_program(), {"probe pwd; kill -INT $$"},
+			fx.root.string(), ignoring);
+
+	EXPECT_EQ(r.out, cwd_lines({fx.root}));
+	EXPECT_EQ(r.signal, SIGINT) << "status " << r.status;
 }
 
 // The descriptors kovrin holds to come back by are its own: every command
@@ -657,6 +665,8 @@ TEST(kovrin_posix, fails_when_its_usage_cannot_be_written)
 		args.insert(args.end(), run.args.begin(), run.args.end());
 		run_options opt;
 		opt.output_unread = run.redirection == nullptr;
+		if (opt.output_unread)
+			opt.ignored = {SIGPIPE};
 
 		run_result r = run_program("/bin/sh", args, fx.root.string(), opt);
 

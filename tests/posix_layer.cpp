@@ -26,103 +26,7 @@
 #include "harness.h"
 #include "harness_posix.h"
 
-namespace {
-
 using args_t = std::vector<std::string>;
-
-// How a case starts the program.
-struct start_as {
-	std::vector<int> ignored;  // signals it starts ignoring
-	bool reader_gone = false;  // standard output a pipe nobody reads
-	bool own_group = false;    // a process group of its own, as a job
-};
-
-struct outcome {
-	int status = -1; // exit status, -1 where a signal ended it
-	int signal = 0;  // the signal that ended it
-	std::string out, err;
-};
-
-// The child's side: the signals as the case says, SIGPIPE at its default
-// unless ignored, none held back, then the program.
-[[noreturn]] void become(const args_t &argv, const std::string &cwd,
-			 const start_as &how, int out, int err)
-{
-	std::vector<char *> a;
-	sigset_t mask;
-
-	for (const std::string &s : argv)
-		a.push_back(const_cast<char *>(s.c_str()));
-	a.push_back(nullptr);
-	if (how.own_group)
-		(void)setpgid(0, 0);
-	(void)signal(SIGPIPE, SIG_DFL);
-	for (int sig : how.ignored)
-		(void)signal(sig, SIG_IGN);
-	sigemptyset(&mask);
-	(void)sigprocmask(SIG_SETMASK, &mask, nullptr);
-	if (dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(cwd.c_str()) != 0)
-		_exit(126);
-	execv(a[0], a.data());
-	_exit(127);
-}
-
-void read_all(int fd, std::string *to)
-{
-	char buf[4096];
-	ssize_t n;
-
-	while ((n = read(fd, buf, sizeof buf)) != 0) {
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n < 0)
-			break;
-		to->append(buf, (size_t)n);
-	}
-}
-
-void reap(pid_t pid, outcome *o)
-{
-	int st;
-
-	while (waitpid(pid, &st, 0) < 0 && errno == EINTR)
-		;
-	if (WIFEXITED(st))
-		o->status = WEXITSTATUS(st);
-	else if (WIFSIGNALED(st))
-		o->signal = WTERMSIG(st);
-}
-
-// Runs argv in cwd and waits for it; standard output and error each on a
-// pipe of their own.
-outcome run_as(const args_t &argv, const std::string &cwd,
-	       const start_as &how)
-{
-	outcome o;
-	int out[2], err[2];
-
-	if (pipe(out) != 0 || pipe(err) != 0)
-		return o;
-	if (how.reader_gone)
-		close(out[0]);
-	pid_t pid = fork();
-	if (pid == 0)
-		become(argv, cwd, how, out[1], err[1]);
-	close(out[1]);
-	close(err[1]);
-	if (!how.reader_gone) {
-		read_all(out[0], &o.out);
-		close(out[0]);
-	}
-	read_all(err[0], &o.err);
-	close(err[0]);
-	reap(pid, &o);
-	return o;
-}
-
-std::string kovrin() { return kovrin_program(); }
-
-} // namespace
 
 // A line kovrin cannot write whole is no success, and a pipe whose reader
 // is gone is no exception: the banner, the usage and a line of a walk
@@ -143,17 +47,17 @@ TEST(kovrin_posix, ends_with_255_and_no_other_line_when_its_own_line_goes_to_a_c
 	for (const auto &run : runs) {
 		SCOPED_TRACE(run.what);
 		fixture fx("a/");
-		args_t argv = {kovrin()};
-		argv.insert(argv.end(), run.args.begin(), run.args.end());
-		start_as how;
-		how.reader_gone = true;
-		how.ignored = run.ignored;
+		run_options opt;
+		opt.output_unread = true;
+		opt.capture_err = true;
+		opt.ignored = run.ignored;
 
-		outcome o = run_as(argv, fx.root.string(), how);
+		run_result r = run_program(kovrin_program(), run.args,
+					   fx.root.string(), opt);
 
-		EXPECT_EQ(o.signal, 0) << strsignal(o.signal);
-		EXPECT_EQ(o.status, 255);
-		EXPECT_EQ(o.err, "");
+		EXPECT_EQ(r.signal, 0) << strsignal(r.signal);
+		EXPECT_EQ(r.status, 255);
+		EXPECT_EQ(r.err, "");
 	}
 }
 
@@ -195,16 +99,18 @@ TEST(kovrin_posix, starts_every_command_with_the_signals_it_was_started_with)
 	for (const auto &run : runs) {
 		SCOPED_TRACE(run.what);
 		fixture fx("a/ a/b/");
-		start_as how;
-		how.ignored = run.ignored;
-		outcome alone = run_as({"/bin/sh", "-c", show}, fx.root.string(), how);
+		run_options opt;
+		opt.ignored = run.ignored;
+		run_result alone =
+			run_program("/bin/sh", {"-c", show}, fx.root.string(), opt);
 		std::string each;
 		for (size_t i = 0; i < walk_order(fx.root).size(); i++)
 			each += alone.out;
 
-		outcome o = run_as({kovrin(), show}, fx.root.string(), how);
+		run_result o = run_program(kovrin_program(), {show},
+					   fx.root.string(), opt);
 
-		ASSERT_NE(alone.out.find("SigIgn"), std::string::npos) << alone.err;
+		ASSERT_NE(alone.out.find("SigIgn"), std::string::npos) << alone.out;
 		EXPECT_EQ(standard_ignored(o.out), standard_ignored(each));
 		EXPECT_EQ(o.status, 0);
 	}
@@ -226,11 +132,11 @@ TEST(kovrin_posix, ends_by_an_interrupt_at_any_moment_of_a_walk_of_quick_command
 			fs::create_directories(fx.root / ("d" + std::to_string(i)) /
 					       ("e" + std::to_string(j)));
 	auto t0 = std::chrono::steady_clock::now();
-	outcome whole = run_as({kovrin(), ":"}, fx.root.string(), {});
+	run_result whole = run_program(kovrin_program(), {":"}, fx.root.string());
 	long walk_us = (long)std::chrono::duration_cast<std::chrono::microseconds>(
 			       std::chrono::steady_clock::now() - t0)
 			       .count();
-	ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+	ASSERT_EQ(whole.status, 0) << whole.out;
 
 	unsigned first = std::random_device{}();
 	SCOPED_TRACE("draw from " + std::to_string(first) + ", a whole walk " +
@@ -242,11 +148,10 @@ TEST(kovrin_posix, ends_by_an_interrupt_at_any_moment_of_a_walk_of_quick_command
 	for (int t = 0; t < TRIES; t++) {
 		long at = moment(draw);
 		int out = open("/dev/null", O_WRONLY);
-		start_as how;
-		how.own_group = true;
-		pid_t pid = fork();
-		if (pid == 0)
-			become({kovrin(), ":"}, fx.root.string(), how, out, 2);
+		run_options job;
+		job.own_group = true;
+		pid_t pid = start_program(kovrin_program(), {":"},
+					  fx.root.string(), job, -1, out, -1);
 		close(out);
 		(void)setpgid(pid, pid); // whichever of the two comes first
 		usleep((useconds_t)at);
@@ -260,8 +165,8 @@ TEST(kovrin_posix, ends_by_an_interrupt_at_any_moment_of_a_walk_of_quick_command
 			(void)kill(-pid, SIGINT);
 			hit++;
 		}
-		outcome o;
-		reap(pid, &o);
+		run_result o;
+		finish_program(pid, job, &o);
 		if (!over) {
 			EXPECT_EQ(o.signal, SIGINT)
 				<< "try " << t << ", SIGINT at " << at
@@ -280,15 +185,16 @@ TEST(kovrin_posix, ends_by_an_interrupt_at_any_moment_of_a_walk_of_quick_command
 TEST(kovrin_posix, goes_on_where_the_command_caught_the_interrupt_sent_to_the_job)
 {
 	fixture fx("a/ b/");
-	start_as how;
-	how.own_group = true;
+	run_options job;
+	job.own_group = true;
 	std::string each;
 	for (const fs::path &p : walk_order(fx.root))
 		each += "caught\n" + cwd_lines({p});
 
-	outcome o = run_as({kovrin(), "trap 'echo caught' INT; kill -INT 0;"
-				      " sleep 0.2; probe pwd"},
-			   fx.root.string(), how);
+	run_result o = run_program(kovrin_program(),
+				   {"trap 'echo caught' INT; kill -INT 0;"
+				    " sleep 0.2; probe pwd"},
+				   fx.root.string(), job);
 
 	EXPECT_EQ(o.out, each);
 	EXPECT_EQ(o.signal, 0) << strsignal(o.signal);
@@ -299,7 +205,7 @@ TEST(kovrin_posix, goes_on_where_the_command_caught_the_interrupt_sent_to_the_jo
 	std::string ready = (fx.base / "ready").string();
 	std::string hit = (fx.base / "hit").string();
 	run_result r = run_and_interrupt(
-		kovrin(),
+		kovrin_program(),
 		{"trap 'echo caught; : > " + hit + "' INT; test -f " + ready +
 		 " || { : > " + ready + "; while ! test -f " + hit +
 		 "; do sleep 0.05; done; }; probe pwd"},
