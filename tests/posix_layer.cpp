@@ -1,9 +1,8 @@
 // The POSIX layer seen from outside: the interrupt from the terminal at
 // any moment of a walk, kovrin's own lines to a pipe whose reader is gone,
 // the signals the commands start with, and a listing that fails after its
-// folder was moved away.  The cases of signals start the program
-// themselves, as a shell or a terminal would, with the signals the case
-// gives it.
+// folder was moved away.  The cases of signals start the program as a
+// shell or a terminal would, with the signals the case gives it.
 
 #include <gtest/gtest.h>
 
